@@ -1,0 +1,24 @@
+# Thin wrappers: every rule installs what is missing, then hands over to CMake / CTest.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@scripts/with-display $(BUILD_DIR)/bin/kelvanto-celdor $(ARGS)
+
+test: build
+	@scripts/with-display ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+clean:
+	@rm -rf $(BUILD_DIR)

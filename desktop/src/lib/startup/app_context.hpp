@@ -1,0 +1,13 @@
+// The compiled-in application context: configuration, start page, icon, permissions, scripts.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "platform/core/context.hpp"
+
+namespace celdor {
+
+std::expected<platform::Context, std::string> app_context();
+
+}  // namespace celdor

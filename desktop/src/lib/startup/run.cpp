@@ -1,0 +1,52 @@
+#include "lib/startup/run.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "lib/app_state.hpp"
+#include "lib/dispatch/dispatcher.hpp"
+#include "lib/startup/app_context.hpp"
+#include "lib/startup/startup_document.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/services/file_chooser.hpp"
+#include "platform/services/opener.hpp"
+
+namespace celdor {
+namespace {
+
+constexpr const char* kRunFailed = "erreur lors de l'exécution de l'application";
+
+// Ends the process at once: chooser tasks may still be waiting on other threads, and nothing is
+// saved at exit.
+[[noreturn]] void end_process(int status) {
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+[[noreturn]] void fail(const std::string& description) {
+  std::fprintf(stderr, "%s: %s\n", kRunFailed, description.c_str());
+  end_process(101);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  auto startup_path = startup_document(argc, argv);
+
+  platform::Builder builder;
+  builder.service(std::make_unique<platform::OpenerService>());
+  builder.service(std::make_unique<platform::FileChooserService>());
+  builder.manage(std::make_shared<AppState>(std::move(startup_path)));
+  builder.dispatcher(dispatch);
+
+  auto context = app_context();
+  if (!context) fail("the application context cannot be built: " + context.error());
+
+  if (auto ran = std::move(builder).run(std::move(*context)); !ran) fail(ran.error());
+  end_process(0);
+}
+
+}  // namespace celdor

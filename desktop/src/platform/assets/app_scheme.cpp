@@ -1,0 +1,68 @@
+#include "platform/assets/app_scheme.hpp"
+
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::platform {
+namespace {
+
+struct GUriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+GUriPtr parse(std::string_view url) {
+  return GUriPtr(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
+}
+
+void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string bytes, guint status,
+            const char* reason) {
+  auto* owned = new std::string(std::move(bytes));
+  GBytesPtr body(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), mime_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto& assets = *static_cast<const Assets*>(user_data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (uri && path && is_app_url(uri)) {
+    if (auto asset = assets.open(path)) {
+      finish(request, std::move(asset->mime_type), std::move(asset->bytes), 200, "OK");
+      return;
+    }
+  }
+  finish(request, "text/plain", {}, 404, "Not Found");
+}
+
+}  // namespace
+
+std::string resolve_app_url(std::string_view url_or_path) {
+  if (auto uri = parse(url_or_path)) return std::string(url_or_path);
+  std::string url = std::string(kAppScheme) + "://" + std::string(kAppHost);
+  if (!url_or_path.starts_with('/')) url += '/';
+  return url + std::string(url_or_path);
+}
+
+bool is_app_url(std::string_view url) {
+  auto uri = parse(url);
+  if (!uri) return false;
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
+  return scheme && host && g_ascii_strcasecmp(scheme, std::string(kAppScheme).c_str()) == 0 &&
+         std::string_view(host) == kAppHost && g_uri_get_port(uri.get()) == -1 && !g_uri_get_userinfo(uri.get());
+}
+
+void register_app_scheme(WebKitWebContext* context, const Assets& assets) {
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, const_cast<Assets*>(&assets), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+}
+
+}  // namespace celdor::platform

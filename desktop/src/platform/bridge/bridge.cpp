@@ -1,0 +1,109 @@
+#include "platform/bridge/bridge.hpp"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/assets/app_scheme.hpp"
+#include "platform/core/application.hpp"
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::platform {
+namespace {
+
+constexpr const char* kInvokeMessage = "celdor.invoke";
+constexpr const char* kReplyMessage = "celdor.reply";
+
+struct BridgeBinding {
+  Application* app;
+  Window* window;
+};
+
+void send_reply(WebKitUserMessage* message, Answer answer) {
+  // JSON payloads travel with their terminating NUL so the web process parses them in place.
+  if (answer.is_json) answer.payload.push_back('\0');
+  auto* owned = new std::string(std::move(answer.payload));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new(kReplyMessage, g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload)));
+}
+
+std::expected<Body, std::string> decode_body(gboolean is_bytes, GVariant* body) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(body, &size, 1));
+  if (is_bytes) return RawBytes{std::string(data ? data : "", size)};
+  try {
+    return nlohmann::json::parse(data, data + size);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("invalid call body: ") + e.what());
+  }
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  const auto* binding = static_cast<const BridgeBinding*>(data);
+  if (std::strcmp(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
+
+  std::shared_ptr<WebKitUserMessage> held(static_cast<WebKitUserMessage*>(g_object_ref(message)), g_object_unref);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssbay)"))) {
+    send_reply(message, Answer{false, false, "malformed call"});
+    return TRUE;
+  }
+  const char* command = nullptr;
+  const char* url = nullptr;
+  gboolean is_bytes = FALSE;
+  GVariant* raw_body = nullptr;
+  g_variant_get(params, "(&s&sb@ay)", &command, &url, &is_bytes, &raw_body);
+  GVariantPtr body_variant(raw_body);
+
+  Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); });
+  const Window& window = *binding->window;
+  const Caller caller{window.label(), window.webview_label(), url, is_app_url(url)};
+  auto grants = binding->app->context().acl.check(command, caller);
+  if (grants.empty()) {
+    responder.reject(not_allowed_message(command));
+    return TRUE;
+  }
+  auto body = decode_body(is_bytes, body_variant.get());
+  if (!body) {
+    responder.reject(body.error());
+    return TRUE;
+  }
+  binding->app->route(Invoke{command, std::move(*body), std::move(responder), std::move(grants), binding->app});
+  return TRUE;
+}
+
+}  // namespace
+
+void connect_bridge(Application& app, Window& window) {
+  g_signal_connect_data(window.web_view(), "user-message-received", G_CALLBACK(on_user_message),
+                        new BridgeBinding{&app, &window},
+                        [](gpointer data, GClosure*) { delete static_cast<BridgeBinding*>(data); },
+                        GConnectFlags{});
+}
+
+std::string compose_interface_script(const std::vector<std::string>& bundles) {
+  std::string script =
+      "(function (post) {\n"
+      "\"use strict\";\n"
+      "const celdor = {};\n"
+      "const invoke = (command, args) => new Promise((resolve, reject) => post(command, args, resolve, reject));\n";
+  for (const auto& bundle : bundles) {
+    script += "{\n";
+    script += bundle;
+    script += "\n}\n";
+  }
+  script +=
+      "const freeze = (object) => {\n"
+      "  for (const value of Object.values(object)) if (value && typeof value === \"object\") freeze(value);\n"
+      "  return Object.freeze(object);\n"
+      "};\n"
+      "Object.defineProperty(window, \"celdor\", { value: freeze(celdor), enumerable: false, writable: false, "
+      "configurable: false });\n"
+      "})";
+  return script;
+}
+
+}  // namespace celdor::platform

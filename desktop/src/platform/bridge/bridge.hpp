@@ -1,0 +1,20 @@
+// The UI-process half of the script bridge: receives a window's page calls, checks them against
+// the permission layer and hands the admitted ones to the application.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace celdor::platform {
+
+class Application;
+class Window;
+
+// Starts taking calls from `window`'s web view.
+void connect_bridge(Application& app, Window& window);
+
+// The script that the web-process half runs in every frame: a function of the native `post`
+// that installs window.celdor from `bundles` (the framework's first, then the services').
+std::string compose_interface_script(const std::vector<std::string>& bundles);
+
+}  // namespace celdor::platform

@@ -1,0 +1,38 @@
+// One call from a page, as the permission layer hands it on: name, body, grants and the way to answer.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/acl/acl.hpp"
+#include "platform/bridge/responder.hpp"
+
+namespace celdor::platform {
+
+class Application;
+
+// The call's body: a JSON value, or raw bytes when the page passed an ArrayBuffer or typed array.
+struct RawBytes {
+  std::string bytes;
+};
+using Body = std::variant<nlohmann::json, RawBytes>;
+
+struct Invoke {
+  std::string command;
+  Body body;
+  Responder responder;
+  std::vector<const Grant*> grants;  // what admitted the call; passed on for scope checks
+  Application* app = nullptr;        // the running application (absent in unit tests)
+};
+
+// Handles a call and answers it (now or later) and returns true, or returns false, untouched,
+// when the name is not its own.
+using Dispatcher = std::function<bool(Invoke&)>;
+
+// The answer for a name that nothing handles.
+std::string not_found_message(std::string_view command);
+
+}  // namespace celdor::platform

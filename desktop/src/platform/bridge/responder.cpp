@@ -1,0 +1,76 @@
+#include "platform/bridge/responder.hpp"
+
+#include <glib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/bridge/invoke.hpp"
+
+namespace celdor::platform {
+namespace {
+
+std::atomic<std::thread::id> main_thread_id{std::this_thread::get_id()};
+
+struct Pending {
+  Responder::Deliver deliver;
+  Answer answer;
+};
+
+}  // namespace
+
+void set_main_thread() { main_thread_id = std::this_thread::get_id(); }
+
+std::string not_found_message(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
+
+struct Responder::State {
+  std::string command;
+  Deliver deliver;
+  bool answered = false;
+};
+
+Responder::Responder(std::string command, Deliver deliver)
+    : state_(std::make_unique<State>(State{std::move(command), std::move(deliver), false})) {}
+Responder::Responder(Responder&&) noexcept = default;
+Responder& Responder::operator=(Responder&& other) noexcept {
+  if (this != &other) {
+    if (state_ && !state_->answered) reject("Command " + state_->command + " was not answered");
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+Responder::~Responder() {
+  if (state_ && !state_->answered) reject("Command " + state_->command + " was not answered");
+}
+
+bool Responder::answered() const { return !state_ || state_->answered; }
+
+void Responder::resolve(const nlohmann::json& value) {
+  answer({true, true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+void Responder::resolve_string(std::string text) { answer({true, false, std::move(text)}); }
+void Responder::resolve_null() { answer({true, true, "null"}); }
+void Responder::reject(std::string message) { answer({false, false, std::move(message)}); }
+
+void Responder::answer(Answer answer) {
+  if (!state_ || state_->answered) return;
+  state_->answered = true;
+  if (std::this_thread::get_id() == main_thread_id.load()) {
+    state_->deliver(std::move(answer));
+    return;
+  }
+  auto* pending = new Pending{std::move(state_->deliver), std::move(answer)};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        p->deliver(std::move(p->answer));
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+}  // namespace celdor::platform

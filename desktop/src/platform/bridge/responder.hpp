@@ -1,0 +1,50 @@
+// Answers one page call exactly once, from any thread; the answer is always delivered on the
+// main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace celdor::platform {
+
+struct Answer {
+  bool ok = false;       // resolve (true) or reject (false)
+  bool is_json = false;  // payload is JSON text; otherwise it is a plain string value
+  std::string payload;
+};
+
+class Responder {
+ public:
+  // `deliver` receives the one answer on the main thread.
+  using Deliver = std::function<void(Answer)>;
+
+  Responder(std::string command, Deliver deliver);
+  Responder(Responder&&) noexcept;
+  Responder& operator=(Responder&&) noexcept;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  // A responder dropped without answering rejects its call, so no page waits forever.
+  ~Responder();
+
+  void resolve(const nlohmann::json& value);
+  // Resolves with a string value without encoding it as JSON first (large documents).
+  void resolve_string(std::string text);
+  void resolve_null();
+  // Rejects with `message` as a string value.
+  void reject(std::string message);
+
+  bool answered() const;
+
+ private:
+  void answer(Answer answer);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Records the calling thread as the main thread; answers from other threads are posted to it.
+void set_main_thread();
+
+}  // namespace celdor::platform

@@ -1,0 +1,102 @@
+#include "platform/core/application.hpp"
+
+#include <algorithm>
+
+#include "platform/assets/app_scheme.hpp"
+#include "platform/bridge/bridge.hpp"
+#include "platform/core/paths.hpp"
+
+namespace celdor::platform {
+namespace {
+
+struct ExtensionSetup {
+  std::string directory;
+  std::string interface_script;
+  bool install_interface;
+};
+
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
+  const auto* setup = static_cast<const ExtensionSetup*>(data);
+  webkit_web_context_set_web_extensions_directory(context, setup->directory.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(bs)", setup->install_interface, setup->interface_script.c_str()));
+}
+
+GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
+  const WebViewConfig webview = context.config.windows.empty() ? WebViewConfig{} : context.config.windows.front().webview;
+  GObjectPtr<WebKitWebsiteDataManager> manager;
+  if (webview.incognito) {
+    manager = adopt(webkit_website_data_manager_new_ephemeral());
+  } else {
+    auto dir = webview.data_directory ? webview.data_directory : web_data_dir(context.config.identity.identifier);
+    manager = adopt(dir ? webkit_website_data_manager_new("base-data-directory", dir->c_str(), nullptr)
+                        : webkit_website_data_manager_new(nullptr));
+  }
+  return adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+}
+
+}  // namespace
+
+Application::Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
+                         Dispatcher dispatcher)
+    : context_(std::move(context)), services_(std::move(services)), state_(std::move(state)),
+      dispatcher_(std::move(dispatcher)) {}
+
+Application::~Application() {
+  // Windows first: their web views belong to the web context.
+  windows_.clear();
+}
+
+std::expected<void, std::string> Application::start() {
+  set_main_thread();
+
+  auto extension_dir = web_extension_dir();
+  if (!extension_dir) return std::unexpected("the script bridge's web-process extension was not found");
+
+  std::vector<std::string> bundles = context_.script_bundles;
+  for (const auto& service : services_)
+    if (!service->script().empty()) bundles.emplace_back(service->script());
+
+  web_context_ = make_web_context(context_);
+  g_signal_connect_data(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
+                        new ExtensionSetup{*extension_dir, compose_interface_script(bundles),
+                                           context_.config.security.global_interface},
+                        [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
+  register_app_scheme(web_context_.get(), context_.assets);
+
+  for (const auto& service : services_) service->setup(*this);
+
+  for (const auto& config : context_.config.windows) {
+    auto window = Window::create(config, web_context_.get(), context_.default_icon,
+                                 [this](Window* closed) { on_window_closed(closed); });
+    connect_bridge(*this, *window);
+    window->load(resolve_app_url(config.url));
+    windows_.push_back(std::move(window));
+  }
+  return {};
+}
+
+Window* Application::window(std::string_view label) const {
+  auto it = std::ranges::find_if(windows_, [&](const auto& w) { return w->label() == label; });
+  return it == windows_.end() ? nullptr : it->get();
+}
+
+void Application::on_window_closed(Window* window) {
+  std::erase_if(windows_, [&](const auto& w) { return w.get() == window; });
+  if (windows_.empty() && on_last_window_closed_) on_last_window_closed_();
+}
+
+void Application::route(Invoke call) {
+  const auto colon = call.command.find(':');
+  if (colon != std::string::npos) {
+    const std::string_view prefix = std::string_view(call.command).substr(0, colon);
+    const std::string_view operation = std::string_view(call.command).substr(colon + 1);
+    for (const auto& service : services_)
+      if (service->name() == prefix && service->handle(operation, call)) return;
+  } else if (dispatcher_ && dispatcher_(call)) {
+    return;
+  }
+  call.responder.reject(not_found_message(call.command));
+}
+
+}  // namespace celdor::platform

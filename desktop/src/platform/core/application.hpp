@@ -1,0 +1,67 @@
+// The running application: its context, services, state, windows and the road of every page call.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bridge/invoke.hpp"
+#include "platform/core/context.hpp"
+#include "platform/core/gobject_ptr.hpp"
+#include "platform/core/service.hpp"
+#include "platform/core/state_registry.hpp"
+#include "platform/window/window.hpp"
+
+namespace celdor::platform {
+
+class Application {
+ public:
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  const Context& context() const { return context_; }
+
+  template <class T>
+  std::shared_ptr<T> state() const {
+    return state_.template get<T>();
+  }
+
+  // The registered service of type T, or null.
+  template <class T>
+  T* service() const {
+    for (const auto& s : services_)
+      if (auto* found = dynamic_cast<T*>(s.get())) return found;
+    return nullptr;
+  }
+
+  Window* window(std::string_view label) const;
+  std::size_t window_count() const { return windows_.size(); }
+
+  // Hands an admitted call to the service its name names, or to the application's dispatcher.
+  void route(Invoke call);
+
+  // Called when the event loop should end once the last window has gone.
+  void set_on_last_window_closed(std::function<void()> callback) { on_last_window_closed_ = std::move(callback); }
+
+ private:
+  friend class Builder;
+  Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
+              Dispatcher dispatcher);
+  std::expected<void, std::string> start();
+  void on_window_closed(Window* window);
+
+  Context context_;
+  std::vector<std::unique_ptr<Service>> services_;
+  StateRegistry state_;
+  Dispatcher dispatcher_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  std::vector<std::unique_ptr<Window>> windows_;
+  std::function<void()> on_last_window_closed_;
+};
+
+}  // namespace celdor::platform

@@ -1,0 +1,42 @@
+#include "platform/core/builder.hpp"
+
+#include <gtk/gtk.h>
+
+#include "platform/core/application.hpp"
+
+namespace celdor::platform {
+
+Builder& Builder::service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+Builder& Builder::dispatcher(Dispatcher dispatcher) {
+  dispatcher_ = std::move(dispatcher);
+  return *this;
+}
+
+std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context context) && {
+  std::unique_ptr<Application> app(
+      new Application(std::move(context), std::move(services_), std::move(state_), std::move(dispatcher_)));
+  if (auto started = app->start(); !started) return std::unexpected(started.error());
+  return app;
+}
+
+std::expected<void, std::string> Builder::run(Context context) && {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("failed to initialize GTK: cannot open display");
+  auto app = std::move(*this).build(std::move(context));
+  if (!app) return std::unexpected(app.error());
+  if ((*app)->window_count() == 0) return {};
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  (*app)->set_on_last_window_closed([loop] { g_main_loop_quit(loop); });
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  // The application is not torn down: the process ends right after, and tasks may still be
+  // waiting on other threads.
+  (void)app->release();
+  return {};
+}
+
+}  // namespace celdor::platform

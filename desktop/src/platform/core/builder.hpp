@@ -1,0 +1,43 @@
+// Assembles an application: services, state, the command dispatcher; then builds or runs it.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bridge/invoke.hpp"
+#include "platform/core/context.hpp"
+#include "platform/core/service.hpp"
+#include "platform/core/state_registry.hpp"
+
+namespace celdor::platform {
+
+class Application;
+
+class Builder {
+ public:
+  Builder& service(std::unique_ptr<Service> service);
+
+  template <class T>
+  Builder& manage(std::shared_ptr<T> value) {
+    state_.manage(std::move(value));
+    return *this;
+  }
+
+  Builder& dispatcher(Dispatcher dispatcher);
+
+  // Creates the application and opens its windows. The window toolkit must be initialised.
+  std::expected<std::unique_ptr<Application>, std::string> build(Context context) &&;
+
+  // Initialises the window toolkit, builds the application and processes events until its last
+  // window closes. An error describes why the application could not be created or run.
+  std::expected<void, std::string> run(Context context) &&;
+
+ private:
+  std::vector<std::unique_ptr<Service>> services_;
+  StateRegistry state_;
+  Dispatcher dispatcher_;
+};
+
+}  // namespace celdor::platform

@@ -1,0 +1,50 @@
+// Owning holders for GLib and GObject resources, so no code frees them by hand.
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace celdor::platform {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct GFree {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct GVariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+struct GBytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+// Takes over a reference the caller already owns (a "transfer full" return value).
+template <class T>
+GObjectPtr<T> adopt(T* object) {
+  return GObjectPtr<T>(object);
+}
+
+// Adds a reference of our own to a borrowed object.
+template <class T>
+GObjectPtr<T> retain(T* object) {
+  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
+
+// Sinks a possibly floating variant and owns the result.
+inline GVariantPtr adopt_variant(GVariant* variant) {
+  return GVariantPtr(variant ? g_variant_ref_sink(variant) : nullptr);
+}
+
+}  // namespace celdor::platform

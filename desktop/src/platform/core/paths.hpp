@@ -1,0 +1,16 @@
+// Where the program finds its own parts and keeps its data.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace celdor::platform {
+
+// The folder of the web-process extension, beside the running executable
+// (<bin>/../lib/kelvanto-celdor/web-extensions), in the build tree and the installed tree alike.
+std::optional<std::string> web_extension_dir();
+
+// <XDG_DATA_HOME or HOME/.local/share>/<identifier>, or nothing when neither is usable.
+std::optional<std::string> web_data_dir(const std::string& identifier);
+
+}  // namespace celdor::platform

@@ -1,0 +1,92 @@
+#include "platform/window/window.hpp"
+
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::platform {
+namespace {
+
+void apply_size_limits(GtkWindow* window, const WindowConfig& config) {
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (config.min_width || config.min_height) {
+    geometry.min_width = config.min_width.value_or(0);
+    geometry.min_height = config.min_height.value_or(0);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.max_width || config.max_height) {
+    geometry.max_width = config.max_width.value_or(G_MAXINT);
+    geometry.max_height = config.max_height.value_or(G_MAXINT);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+}
+
+void apply_icon(GtkWindow* window, const std::optional<WindowIcon>& icon) {
+  if (!icon || icon->rgba.size() != static_cast<std::size_t>(icon->width) * icon->height * 4) return;
+  // The pixels are compiled in and outlive every window: no copy, no destroy function.
+  auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                               icon->height, icon->width * 4, nullptr, nullptr));
+  gtk_window_set_icon(window, pixbuf.get());
+}
+
+WebKitSettings* make_settings(const WebViewConfig& config) {
+  // WebKitGTK itself binds no zoom shortcuts, so zoom_hotkeys = false needs nothing here.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, config.javascript);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+  return settings;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebContext* web_context,
+                                       const std::optional<WindowIcon>& icon, ClosedCallback on_closed) {
+  std::unique_ptr<Window> self(new Window(config, std::move(on_closed)));
+
+  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(self->window_);
+  gtk_window_set_title(self->window_, config.title.c_str());
+  gtk_window_set_default_size(self->window_, config.width, config.height);
+  apply_size_limits(self->window_, config);
+  gtk_window_set_resizable(self->window_, config.resizable);
+  gtk_window_set_decorated(self->window_, config.decorations);
+  gtk_window_set_keep_above(self->window_, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(self->window_, config.skip_taskbar);
+  gtk_window_set_accept_focus(self->window_, config.focus);
+  gtk_window_set_focus_on_map(self->window_, config.focus);
+  apply_icon(self->window_, icon);
+
+  auto settings = adopt(make_settings(config.webview));
+  self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                                 settings.get(), nullptr));
+  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
+  g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
+
+  if (config.maximized) gtk_window_maximize(self->window_);
+  if (config.fullscreen) gtk_window_fullscreen(self->window_);
+  if (config.visible) {
+    gtk_widget_show_all(GTK_WIDGET(self->window_));
+    if (config.focus) gtk_window_present(self->window_);
+  }
+  return self;
+}
+
+Window::~Window() {
+  if (!window_) return;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(window_);
+}
+
+void Window::load(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+
+void Window::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  g_object_unref(self->window_);
+  self->window_ = nullptr;
+  self->web_view_ = nullptr;
+  if (self->on_closed_) self->on_closed_(self);  // may delete self
+}
+
+}  // namespace celdor::platform

@@ -1,0 +1,47 @@
+// One top-level window with its web view, made from its configuration.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/context.hpp"
+
+namespace celdor::platform {
+
+class Window {
+ public:
+  using ClosedCallback = std::function<void(Window*)>;
+
+  // Creates and shows the window; its web view has not loaded anything yet.
+  static std::unique_ptr<Window> create(const WindowConfig& config, WebKitWebContext* web_context,
+                                        const std::optional<WindowIcon>& icon, ClosedCallback on_closed);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return config_.label; }
+  // A window holds one web view, which carries the window's label.
+  const std::string& webview_label() const { return config_.label; }
+  const WindowConfig& config() const { return config_; }
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+  void load(const std::string& url);
+
+ private:
+  Window(WindowConfig config, ClosedCallback on_closed) : config_(std::move(config)), on_closed_(std::move(on_closed)) {}
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  WindowConfig config_;
+  ClosedCallback on_closed_;
+  GtkWindow* window_ = nullptr;  // owned by the toolkit while it is shown
+  WebKitWebView* web_view_ = nullptr;
+};
+
+}  // namespace celdor::platform

@@ -1,0 +1,178 @@
+#include "support/harness.hpp"
+
+#include <brotli/encode.h>
+#include <glib/gstdio.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/app_state.hpp"
+#include "lib/dispatch/dispatcher.hpp"
+#include "lib/startup/app_context.hpp"
+#include "platform/core/builder.hpp"
+#include "platform/services/file_chooser.hpp"
+#include "platform/services/opener.hpp"
+
+namespace celdor::test {
+
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+void run_for(std::chrono::milliseconds duration) {
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  run_until([&] { return std::chrono::steady_clock::now() > deadline; }, duration + 1s);
+}
+
+LoopbackServer::LoopbackServer() {
+  server_ = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(server_, nullptr, &LoopbackServer::on_request, this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    g_error("cannot listen: %s", error->message);
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+LoopbackServer::~LoopbackServer() {
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void LoopbackServer::add_page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
+
+std::vector<std::string> LoopbackServer::requests() const { return requests_; }
+
+bool LoopbackServer::received(const std::string& path) const {
+  return std::find(requests_.begin(), requests_.end(), path) != requests_.end();
+}
+
+void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+  auto* self = static_cast<LoopbackServer*>(data);
+  self->requests_.emplace_back(path);
+  auto page = self->pages_.find(path);
+  const std::string body = page != self->pages_.end() ? page->second : "<!DOCTYPE html><title>editor</title><p>editor";
+  soup_server_message_set_status(message, 200, nullptr);
+  soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+  if (const char* old = g_getenv(name)) previous_ = old;
+  if (value) g_setenv(name, value->c_str(), TRUE);
+  else g_unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (previous_) g_setenv(name_.c_str(), previous_->c_str(), TRUE);
+  else g_unsetenv(name_.c_str());
+}
+
+TempDir::TempDir() {
+  char* dir = g_dir_make_tmp("celdor-test-XXXXXX", nullptr);
+  path_ = dir;
+  g_free(dir);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& name, const std::string& text) const {
+  std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
+  std::ofstream(file(name), std::ios::binary) << text;
+}
+
+platform::Context test_context(const std::map<std::string, std::string>& pages, const std::string& first_page) {
+  auto context = app_context();
+  if (!context) g_error("%s", context.error().c_str());
+  // The compressed pages must outlive every application built from the context.
+  static std::vector<std::unique_ptr<std::vector<unsigned char>>> keep_alive;
+  for (const auto& [path, html] : pages) {
+    auto buffer = std::make_unique<std::vector<unsigned char>>(BrotliEncoderMaxCompressedSize(html.size()) + 16);
+    std::size_t size = buffer->size();
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, html.size(),
+                          reinterpret_cast<const uint8_t*>(html.data()), &size, buffer->data());
+    buffer->resize(size);
+    context->assets.add({path, "text/html", {buffer->data(), buffer->size()}});
+    keep_alive.push_back(std::move(buffer));
+  }
+  context->config.windows.front().url = first_page;
+  return std::move(*context);
+}
+
+std::unique_ptr<platform::Application> build_app(platform::Context context, std::optional<std::string> startup_path,
+                                                 std::shared_ptr<int> admitted) {
+  platform::Builder builder;
+  builder.service(std::make_unique<platform::OpenerService>());
+  builder.service(std::make_unique<platform::FileChooserService>());
+  builder.manage(std::make_shared<AppState>(std::move(startup_path)));
+  builder.dispatcher([admitted](platform::Invoke& call) {
+    if (admitted) ++*admitted;
+    return dispatch(call);
+  });
+  auto app = std::move(builder).build(std::move(context));
+  if (!app) g_error("cannot build the application: %s", app.error().c_str());
+  return std::move(*app);
+}
+
+WebKitWebView* main_view(platform::Application& app) { return app.window("main")->web_view(); }
+
+bool wait_for_page(platform::Application& app, const std::string& prefix) {
+  return run_until([&] {
+    auto* window = app.window("main");
+    if (!window) return false;
+    const char* uri = webkit_web_view_get_uri(window->web_view());
+    return uri && std::string(uri).starts_with(prefix) && !webkit_web_view_is_loading(window->web_view());
+  });
+}
+
+ScriptResult run_script(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    bool done = false;
+    ScriptResult result;
+  } outcome;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (value) {
+          char* json = jsc_value_to_json(value, 0);
+          out->result = {true, json ? json : "undefined"};
+          g_free(json);
+          g_object_unref(value);
+        } else {
+          out->result = {false, error ? error->message : "unknown error"};
+          g_clear_error(&error);
+        }
+        out->done = true;
+      },
+      &outcome);
+  if (!run_until([&] { return outcome.done; })) return {false, "timed out"};
+  return outcome.result;
+}
+
+ScriptResult invoke(WebKitWebView* view, const std::string& command, const std::string& args) {
+  // Settle inside the page so a rejection's value comes back exactly, not wrapped in an exception.
+  const std::string body = "try { return {ok: true, value: await window.celdor.invoke(" + command + ", " + args +
+                           ")}; } catch (e) { return {ok: false, value: e}; }";
+  ScriptResult raw = run_script(view, body);
+  if (!raw.ok) return raw;
+  const auto parsed = nlohmann::json::parse(raw.value);
+  return {parsed.at("ok").get<bool>(), parsed.contains("value") ? parsed.at("value").dump() : "undefined"};
+}
+
+}  // namespace celdor::test

@@ -1,0 +1,98 @@
+// What the window tests share: a loopback HTTP server standing for the editor's server, the
+// application built from a test context, waiting on the main loop, and running page scripts.
+#pragma once
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/application.hpp"
+#include "platform/core/context.hpp"
+
+namespace celdor::test {
+
+using namespace std::chrono_literals;
+
+// Iterates the main loop until `done` holds or `timeout` passes; returns `done()`.
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);
+// Iterates the main loop for `duration`.
+void run_for(std::chrono::milliseconds duration);
+
+// An HTTP server on 127.0.0.1 with a random port. Pages are served by path; any other path gets a
+// small "editor" page. Every request's path is recorded.
+class LoopbackServer {
+ public:
+  LoopbackServer();
+  ~LoopbackServer();
+  std::string url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
+  void add_page(const std::string& path, std::string html);
+  std::vector<std::string> requests() const;
+  bool received(const std::string& path) const;
+
+ private:
+  static void on_request(SoupServer*, SoupServerMessage*, const char* path, GHashTable*, gpointer self);
+  SoupServer* server_ = nullptr;
+  unsigned port_ = 0;
+  std::map<std::string, std::string> pages_;
+  std::vector<std::string> requests_;
+};
+
+// Sets an environment variable for the lifetime of the object and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// A temporary folder removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::string path_;
+};
+
+// The program's own context with extra embedded pages ("/test.html" -> html) and the first page
+// of the window set to `first_page`.
+platform::Context test_context(const std::map<std::string, std::string>& pages, const std::string& first_page);
+
+// The application as the program assembles it (services, state, dispatcher), from `context`.
+// `admitted` counts the calls that reached the dispatcher, when given.
+std::unique_ptr<platform::Application> build_app(platform::Context context,
+                                                 std::optional<std::string> startup_path = std::nullopt,
+                                                 std::shared_ptr<int> admitted = nullptr);
+
+WebKitWebView* main_view(platform::Application& app);
+
+// Waits until the main web view has finished loading an address starting with `prefix`.
+bool wait_for_page(platform::Application& app, const std::string& prefix);
+
+struct ScriptResult {
+  bool ok = false;    // resolved (true) or threw / rejected (false)
+  std::string value;  // the resolved value as JSON, or the rejection as text
+};
+
+// Runs `body` as an async function in the page's main frame and waits for its settled result.
+ScriptResult run_script(WebKitWebView* view, const std::string& body);
+
+// Calls celdor.invoke(command, args) from the page; args is a script expression.
+ScriptResult invoke(WebKitWebView* view, const std::string& command, const std::string& args = "undefined");
+
+}  // namespace celdor::test
