@@ -6,29 +6,96 @@
 namespace celdor::test {
 namespace {
 
-TEST(StartPage, GoesToTheAddressFromTheEnvironment) {
-  LoopbackServer server;
-  TempDir data;
-  ScopedEnv xdg("XDG_DATA_HOME", data.path());
-  ScopedEnv url("KELVANTO_SERVER_URL", "  " + server.url("/from-env") + "\n");
+class StartPage : public ::testing::Test {
+ protected:
+  TempDir home_;
+  ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
+  ScopedEnv home_env_{"HOME", home_.path()};
+  LoopbackServer server_;
+};
+
+// Where the window went after the start page: the page's address once loading has settled, or,
+// for an address that cannot load here (the built-in one is on the internet), the failing one.
+std::string destination(platform::Application& app) {
+  std::string failed;
+  const gulong handler = g_signal_connect(
+      main_view(app), "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer out) -> gboolean {
+        *static_cast<std::string*>(out) = uri;
+        return FALSE;
+      }),
+      &failed);
+  run_until([&] {
+    const char* uri = webkit_web_view_get_uri(main_view(app));
+    return !failed.empty() || (uri && !std::string(uri).starts_with("celdor:") && !webkit_web_view_is_loading(main_view(app)));
+  });
+  g_signal_handler_disconnect(main_view(app), handler);
+  if (!failed.empty()) return failed;
+  const char* uri = webkit_web_view_get_uri(main_view(app));
+  return uri ? uri : "";
+}
+
+TEST_F(StartPage, GoesToTheAddressFromTheEnvironment) {
+  ScopedEnv url("KELVANTO_SERVER_URL", "  " + server_.url("/from-env") + "\n");
+  home_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + server_.url("/from-file") + "\"}");
   auto app = build_app(test_context({}, "index.html"));
-  bool arrived = wait_for_page(*app, server.url("/from-env"));
-  const char* u = webkit_web_view_get_uri(main_view(*app)); fprintf(stderr, "URI %s\n", u ? u : "(null)");
-  ASSERT_TRUE(arrived);
-  EXPECT_TRUE(server.received("/from-env"));
+  EXPECT_EQ(destination(*app), server_.url("/from-env"));
+  EXPECT_TRUE(server_.received("/from-env"));
+  EXPECT_FALSE(server_.received("/from-file"));
+}
+
+TEST_F(StartPage, GoesToTheAddressFromTheConfigFile) {
+  ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
+  home_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + server_.url("/from-file") + "\"}");
+  auto app = build_app(test_context({}, "index.html"));
+  EXPECT_EQ(destination(*app), server_.url("/from-file"));
+}
+
+TEST_F(StartPage, GoesToTheBuiltInAddressWithoutOtherSource) {
+  ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
+  auto app = build_app(test_context({}, "index.html"));
+  EXPECT_EQ(destination(*app), std::string(kDefaultServerUrl));
+}
+
+TEST_F(StartPage, LeavesNoHistoryEntryBehind) {
+  ScopedEnv url("KELVANTO_SERVER_URL", server_.url("/editor"));
+  auto app = build_app(test_context({}, "index.html"));
+  ASSERT_EQ(destination(*app), server_.url("/editor"));
+  EXPECT_EQ(run_script(main_view(*app), "return history.length;").value, "1");
+  EXPECT_FALSE(webkit_web_view_can_go_back(main_view(*app)));
+}
+
+TEST_F(StartPage, AnswersThatAreNoWebAddressGoToTheBuiltInAddress) {
+  // Each of these would keep the window inside the program's scheme or run script if followed.
+  for (const char* answer : {"127.0.0.1:8080", "index.html", "/index.html", "celdor://localhost/index.html",
+                             "javascript:location.reload()", "file:///etc/passwd", "data:text/html,x"}) {
+    ScopedEnv url("KELVANTO_SERVER_URL", answer);
+    auto app = build_app(test_context({}, "index.html"));
+    EXPECT_EQ(destination(*app), std::string(kDefaultServerUrl)) << answer;
+  }
+}
+
+TEST_F(StartPage, WithoutTheScriptInterfaceGoesToTheBuiltInAddress) {
+  ScopedEnv url("KELVANTO_SERVER_URL", server_.url("/from-env"));
+  auto context = test_context({}, "index.html");
+  context.config.security.global_interface = false;
+  auto app = build_app(std::move(context));
+  EXPECT_EQ(destination(*app), std::string(kDefaultServerUrl));
+  EXPECT_FALSE(server_.received("/from-env"));
+}
+
+TEST_F(StartPage, ARefusedCallGoesToTheBuiltInAddress) {
+  ScopedEnv url("KELVANTO_SERVER_URL", server_.url("/from-env"));
+  auto context = test_context({}, "index.html");
+  context.config.windows.front().label = "other";  // the grants name the window "main" only
+  auto app = build_app(std::move(context));
+  auto* view = app->window("other")->web_view();
+  ASSERT_TRUE(run_until([&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri && std::string(uri).starts_with("https://");
+  }));
+  EXPECT_EQ(webkit_web_view_get_uri(view), std::string(kDefaultServerUrl));
 }
 
 }  // namespace
 }  // namespace celdor::test
-namespace celdor::test {
-TEST(Debug, Invoke) {
-  TempDir data;
-  ScopedEnv xdg("XDG_DATA_HOME", data.path());
-  auto app = build_app(test_context({{"/test.html", "<!DOCTYPE html><p>test"}}, "test.html"));
-  ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
-  auto r = run_script(main_view(*app), "return typeof window.celdor;");
-  fprintf(stderr, "typeof %d %s\n", r.ok, r.value.c_str());
-  r = invoke(main_view(*app), "'get_server_url'");
-  fprintf(stderr, "invoke %d %s\n", r.ok, r.value.c_str());
-}
-}

@@ -62,6 +62,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const Window& window = *binding->window;
   const Caller caller{window.label(), window.webview_label(), url, is_app_url(url)};
   auto grants = binding->app->context().acl.check(command, caller);
+  if (const auto& observer = binding->app->call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {
     responder.reject(not_allowed_message(command));
     return TRUE;

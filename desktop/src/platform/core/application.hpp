@@ -45,6 +45,12 @@ class Application {
   // Hands an admitted call to the service its name names, or to the application's dispatcher.
   void route(Invoke call);
 
+  // Told of every permission decision, with the caller as the engine identified it (for
+  // diagnostics and tests; the program itself sets none).
+  using CallObserver = std::function<void(std::string_view command, const Caller& caller, bool admitted)>;
+  void set_call_observer(CallObserver observer) { call_observer_ = std::move(observer); }
+  const CallObserver& call_observer() const { return call_observer_; }
+
   // Called when the event loop should end once the last window has gone.
   void set_on_last_window_closed(std::function<void()> callback) { on_last_window_closed_ = std::move(callback); }
 
@@ -62,6 +68,7 @@ class Application {
   GObjectPtr<WebKitWebContext> web_context_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
+  CallObserver call_observer_;
 };
 
 }  // namespace celdor::platform

@@ -1,0 +1,131 @@
+#include "lib/commands/server_url.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "lib/build_settings.hpp"
+
+namespace celdor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { previous_ ? setenv(name_.c_str(), previous_->c_str(), 1) : unsetenv(name_.c_str()); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+class ServerUrl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("celdor-home-" + std::to_string(getpid()));
+    fs::create_directories(home_ / ".config/kelvanto-celdor");
+  }
+  void TearDown() override { fs::remove_all(home_); }
+  void write_config(const std::string& text) { std::ofstream(home_ / ".config/kelvanto-celdor/config.json") << text; }
+
+  const std::string fallback{kDefaultServerUrl};
+  fs::path home_;
+};
+
+TEST_F(ServerUrl, EnvironmentWinsTrimmedAndSkipsTheFileWhenBlank) {
+  ScopedEnv home("HOME", home_.string());
+  write_config(R"({"server_url": "http://from-file"})");
+  {
+    ScopedEnv url("KELVANTO_SERVER_URL", " \t http://from-env:8080/x \n\u00A0");
+    EXPECT_EQ(get_server_url(), "http://from-env:8080/x");
+  }
+  for (const char* blank : {"", "   ", "\n\u3000\u2028"}) {
+    ScopedEnv url("KELVANTO_SERVER_URL", blank);
+    EXPECT_EQ(get_server_url(), "http://from-file") << blank;
+  }
+  ScopedEnv not_utf8("KELVANTO_SERVER_URL", "http://\xFF");
+  EXPECT_EQ(get_server_url(), "http://from-file");
+}
+
+TEST_F(ServerUrl, ConfigFileCases) {
+  ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
+  ScopedEnv home("HOME", home_.string() + "/");  // a trailing separator is not doubled
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"server_url": "https://editor.example/app"})", "https://editor.example/app"},
+      {" \n{\"server_url\": \"  https://spaced.example \", \"other\": [1, {}]}\r\n\t", "https://spaced.example"},
+      {R"({"server_url": "word"})", "word"},
+      {R"({"server_url": "http:\/\/escaped.example\u002Fx"})", "http://escaped.example/x"},
+      {R"({"server_url": 42})", fallback},
+      {R"({"server_url": null})", fallback},
+      {R"({"server_url": ""})", fallback},
+      {R"({"server_url": "   "})", fallback},
+      {R"({"other": "https://x"})", fallback},
+      {R"(["https://x"])", fallback},
+      {R"({"server_url": "https://x"} x)", fallback},
+      {R"({"server_url": "https://x"}{})", fallback},
+      {R"({"server_url": "https://x",})", fallback},
+      {"{\"server_url\": \"https://\xFF\"}", fallback},
+      {"", fallback},
+  };
+  for (const auto& [text, expected] : cases) {
+    write_config(text);
+    EXPECT_EQ(get_server_url(), expected) << text;
+  }
+}
+
+TEST_F(ServerUrl, MissingOrUnreadableSourcesFallBack) {
+  ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
+  write_config(R"({"server_url": "https://from-file"})");
+  {
+    ScopedEnv home("HOME", std::nullopt);
+    EXPECT_EQ(get_server_url(), fallback);
+  }
+  {
+    ScopedEnv home("HOME", home_.string() + "/nowhere");
+    EXPECT_EQ(get_server_url(), fallback);
+  }
+  ScopedEnv home("HOME", home_.string());
+  fs::remove(home_ / ".config/kelvanto-celdor/config.json");
+  fs::create_directory(home_ / ".config/kelvanto-celdor/config.json");
+  EXPECT_EQ(get_server_url(), fallback);
+}
+
+TEST_F(ServerUrl, EmptyHomeReadsRelativeToTheWorkingDirectory) {
+  ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
+  ScopedEnv home("HOME", "");
+  write_config(R"({"server_url": "https://relative"})");
+  const auto previous = fs::current_path();
+  fs::current_path(home_);
+  const std::string answer = get_server_url();
+  fs::current_path(previous);
+  EXPECT_EQ(answer, "https://relative");
+  EXPECT_EQ(config_file_path(""), ".config/kelvanto-celdor/config.json");
+}
+
+TEST_F(ServerUrl, EachCallReadsTheSourcesAnew) {
+  ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
+  ScopedEnv home("HOME", home_.string());
+  write_config(R"({"server_url": "https://first"})");
+  EXPECT_EQ(get_server_url(), "https://first");
+  write_config(R"({"server_url": "https://second"})");
+  EXPECT_EQ(get_server_url(), "https://second");
+}
+
+TEST(DefaultServerUrl, IsAnHttpsAddressOnARemoteHost) {
+  const std::string url(kDefaultServerUrl);
+  EXPECT_TRUE(url.starts_with("https://")) << url;
+  EXPECT_TRUE(url.ends_with("/celdor.php")) << url;
+  EXPECT_EQ(url.find("localhost"), std::string::npos);
+  EXPECT_EQ(url.find("127."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace celdor

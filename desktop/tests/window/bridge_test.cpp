@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "support/harness.hpp"
+
+namespace celdor::test {
+namespace {
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"));
+    ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
+  }
+  WebKitWebView* view() { return main_view(*app_); }
+
+  TempDir home_;
+  ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
+  ScopedEnv url_{"KELVANTO_SERVER_URL", "https://editor.example/app"};
+  std::unique_ptr<platform::Application> app_;
+};
+
+TEST_F(Bridge, ALocalPageGetsItsCallAnsweredWhateverTheBody) {
+  for (const char* args : {"undefined", "{}", "{path: 'x', extra: true}", "null", "42", "'text'", "[1, 2]",
+                           "new ArrayBuffer(8)", "new Uint8Array([1, 2, 3]).subarray(1)", "() => 1"}) {
+    const auto result = invoke(view(), "'get_server_url'", args);
+    EXPECT_TRUE(result.ok) << args << ": " << result.value;
+    EXPECT_EQ(result.value, "\"https://editor.example/app\"") << args;
+  }
+}
+
+TEST_F(Bridge, NamesNoGrantListsAreRefusedBeforeDispatch) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"'Get_server_url'", "Command Get_server_url not allowed by ACL"},
+      {"'get_server_url '", "Command get_server_url  not allowed by ACL"},
+      {"'GET_SERVER_URL'", "Command GET_SERVER_URL not allowed by ACL"},
+      {"'no_such_command'", "Command no_such_command not allowed by ACL"},
+      {"''", "Command  not allowed by ACL"},
+      {"'window:set_title'", "Command window:set_title not allowed by ACL"},
+      {"'opener:open_path'", "Command opener:open_path not allowed by ACL"},
+      {"'caf\\u00e9'", "Command caf\u00e9 not allowed by ACL"},
+  };
+  for (const auto& [name, message] : cases) {
+    const auto result = invoke(view(), name);
+    EXPECT_FALSE(result.ok) << name;
+    EXPECT_EQ(result.value, nlohmann::json(message).dump()) << name;
+  }
+}
+
+TEST_F(Bridge, BadCallsAreRejectedNotDropped) {
+  EXPECT_EQ(invoke(view(), "42").value, "\"the command name must be a string\"");
+  const auto cyclic = run_script(view(), R"(
+    const a = {}; a.self = a;
+    try { await celdor.invoke("get_server_url", a); return "resolved"; } catch (e) { return String(e); })");
+  EXPECT_NE(cyclic.value.find("the arguments cannot be sent"), std::string::npos) << cyclic.value;
+}
+
+TEST_F(Bridge, ManyCallsAreEachAnsweredOnceInOrder) {
+  const auto result = run_script(view(), R"(
+    const answers = [];
+    const calls = [];
+    for (let i = 0; i < 500; i++) {
+      const name = i % 3 === 0 ? "nope" : "get_server_url";
+      calls.push(celdor.invoke(name).then(() => answers.push(i), () => answers.push(i)));
+    }
+    await Promise.all(calls);
+    return answers.every((v, i) => v === i) && answers.length === 500;)");
+  EXPECT_EQ(result.value, "true");
+}
+
+TEST_F(Bridge, TheInterfaceIsFrozenAndHidden) {
+  const auto result = run_script(view(), R"(
+    const before = window.celdor.invoke;
+    try { window.celdor = {}; } catch {}
+    try { window.celdor.invoke = () => 0; } catch {}
+    try { delete window.celdor; } catch {}
+    return [Object.keys(window).includes("celdor"), window.celdor.invoke === before, Object.isFrozen(window.celdor),
+            Object.getOwnPropertyDescriptor(window, "celdor").configurable];)");
+  EXPECT_EQ(result.value, "[false,true,true,false]");
+}
+
+}  // namespace
+}  // namespace celdor::test
