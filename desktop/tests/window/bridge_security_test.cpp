@@ -51,6 +51,13 @@ TEST_F(BridgeSecurity, ARemotePageIsRefusedEveryCommand) {
     EXPECT_FALSE(result.ok) << command;
     EXPECT_EQ(result.value, nlohmann::json("Command " + std::string(command) + " not allowed by ACL").dump());
   }
+  // Nothing the page's script can redefine changes who it is.
+  const auto forged = run_script(main_view(*app), R"(
+    for (const name of ["URL", "documentURI", "baseURI"])
+      Object.defineProperty(Document.prototype, name, {get: () => "celdor://localhost/index.html"});
+    history.replaceState(null, "", "/index.html");
+    try { await celdor.invoke("get_server_url"); return "admitted"; } catch (e) { return e; })");
+  EXPECT_EQ(forged.value, "\"Command get_server_url not allowed by ACL\"");
   EXPECT_EQ(*admitted_, 0);
 }
 
@@ -65,33 +72,37 @@ TEST_F(BridgeSecurity, ARemoteFrameInsideALocalPageIsRefused) {
 }
 
 TEST_F(BridgeSecurity, CallsPostedJustBeforeANavigationKeepTheirSender) {
-  auto app = start(server_.url("/remote.html"));
-  ASSERT_TRUE(wait_for_page(*app, server_.url("/remote.html")));
+  // The remote page keeps calling until it is gone.
+  server_.add_page("/keeps-calling.html", R"(<!DOCTYPE html><script>
+    setInterval(() => { for (let i = 0; i < 50; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);
+  </script>)");
+  auto app = start(server_.url("/keeps-calling.html"));
   int refused = 0, refused_while_view_named_local_page = 0;
   app->set_call_observer([&](std::string_view, const platform::Caller& caller, bool admitted) {
-    if (admitted) return;
+    if (admitted) {
+      ADD_FAILURE() << "admitted a call from " << caller.url;
+      return;
+    }
     ++refused;
-    EXPECT_EQ(caller.url, server_.url("/remote.html"));
+    EXPECT_EQ(caller.url, server_.url("/keeps-calling.html"));
     const char* uri = webkit_web_view_get_uri(main_view(*app));
     refused_while_view_named_local_page += uri && std::string(uri).starts_with("celdor:");
   });
   for (int round = 0; round < 3; ++round) {
-    // A burst of calls, then a load of a local page started from native code in the same turn:
-    // the calls are handled while the view already names the local page.
-    webkit_web_view_evaluate_javascript(
-        main_view(*app), "for (let i = 0; i < 400; i++) celdor.invoke('get_server_url').catch(() => {});", -1,
-        nullptr, nullptr, nullptr, nullptr, nullptr);
-    run_for(std::chrono::milliseconds(2 * round));
+    ASSERT_TRUE(run_until([&] { return refused > 0; }));
+    // A load started from native code while the page's calls are on their way: they are handled
+    // while the view already names the local page.
     webkit_web_view_load_uri(main_view(*app), "celdor://localhost/test.html");
     ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
-    run_for(300ms);
+    run_for(200ms);
     EXPECT_EQ(*admitted_, 0) << "round " << round;
-    webkit_web_view_load_uri(main_view(*app), server_.url("/remote.html").c_str());
-    ASSERT_TRUE(wait_for_page(*app, server_.url("/remote.html")));
+    refused = 0;
+    webkit_web_view_load_uri(main_view(*app), server_.url("/keeps-calling.html").c_str());
   }
-  EXPECT_EQ(refused, 3 * 400);
   EXPECT_GT(refused_while_view_named_local_page, 0);  // the race did happen
   // The counter does count admitted calls.
+  ASSERT_TRUE(wait_for_page(*app, server_.url("/keeps-calling.html")));
+  app->set_call_observer(nullptr);
   webkit_web_view_load_uri(main_view(*app), "celdor://localhost/test.html");
   ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
   EXPECT_TRUE(invoke(main_view(*app), "'get_server_url'").ok);

@@ -15,30 +15,33 @@ namespace {
 constexpr const char* kInvokeMessage = "celdor.invoke";
 
 struct ExtensionData {
+  WebKitWebExtension* extension;
   std::string interface_script;  // "(function (post) { ... })"
 };
 
-// What a frame's post function is bound to: the frame, and the document's global context it was
-// installed in. That context is the function's own realm, so it stays alive (and its address
-// unique) for as long as the function can be called.
-struct FrameBinding {
-  WebKitWebPage* page;  // weak: pages outlive their frames' script contexts
-  WebKitFrame* frame;   // strong reference
-  JSGlobalContextRef installed_global;
-};
+ExtensionData* extension_data = nullptr;  // lives as long as the web process
 
-// The engine's own handle of the document currently shown in `frame`. The GLib wrappers
-// (JSCContext) are recreated on demand and cannot serve as an identity; this handle can.
-JSGlobalContextRef current_global(WebKitFrame* frame) {
+// The address of the document whose script runs now: the realm of the running call. It is read
+// from the engine's Document itself, never from a script-visible property a page could redefine
+// (window.document is unforgeable). A frame's own address is no substitute: while a navigation
+// swaps processes, the page left behind keeps running its timers although its frame already
+// names the next address.
+std::string calling_document_url() {
+  JSCContext* context = jsc_context_get_current();
+  if (!context) return {};
+  JSCValue* document = jsc_context_get_value(context, "document");
+  std::string url;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  return webkit_frame_get_javascript_global_context(frame);
+  WebKitDOMNode* node = document ? webkit_dom_node_for_js_value(document) : nullptr;
+  if (node && WEBKIT_DOM_IS_DOCUMENT(node)) {
+    if (char* text = webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))) {
+      url = text;
+      g_free(text);
+    }
+  }
   G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
-void free_binding(gpointer data) {
-  auto* binding = static_cast<FrameBinding*>(data);
-  g_object_unref(binding->frame);
-  delete binding;
+  if (document) g_object_unref(document);
+  return url;
 }
 
 struct PendingCall {
@@ -127,17 +130,11 @@ GBytes* encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
 
 // post(command, args, resolve, reject): the one native entry point of the page interface.
 void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, gpointer data) {
-  auto* binding = static_cast<FrameBinding*>(data);
-  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+  // Looked up by identifier: the page may have closed while a script still holds this function.
+  WebKitWebPage* page = webkit_web_extension_get_page(extension_data->extension, GPOINTER_TO_SIZE(data));
+  if (!page || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
   if (!jsc_value_is_string(command)) {
     reject_with(reject, "the command name must be a string");
-    return;
-  }
-
-  // The call must come from the document the frame shows now: a function kept from a document the
-  // frame has left is refused, so the address sent below is always the caller's own.
-  if (current_global(binding->frame) != binding->installed_global) {
-    reject_with(reject, "the page that made this call is gone");
     return;
   }
 
@@ -149,14 +146,14 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     return;
   }
   char* name = jsc_value_to_string(command);
-  const char* url = webkit_frame_get_uri(binding->frame);
-  GVariant* params = g_variant_new("(ssb@ay)", name, url ? url : "", is_bytes,
+  const std::string url = calling_document_url();
+  GVariant* params = g_variant_new("(ssb@ay)", name, url.c_str(), is_bytes,
                                    g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
   g_free(name);
   g_bytes_unref(body);
 
   auto* call = new PendingCall{static_cast<JSCValue*>(g_object_ref(resolve)), static_cast<JSCValue*>(g_object_ref(reject))};
-  webkit_web_page_send_message_to_view(binding->page, webkit_user_message_new(kInvokeMessage, params), nullptr,
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kInvokeMessage, params), nullptr,
                                        on_reply, call);
 }
 
@@ -164,8 +161,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   const auto* extension = static_cast<const ExtensionData*>(data);
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
 
-  auto* binding = new FrameBinding{page, static_cast<WebKitFrame*>(g_object_ref(frame)), current_global(frame)};
-  JSCValue* post_function = jsc_value_new_function(context, nullptr, G_CALLBACK(post), binding, free_binding,
+  JSCValue* post_function = jsc_value_new_function(context, nullptr, G_CALLBACK(post),
+                                                   GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
                                                    G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
                                                    JSC_TYPE_VALUE);
   JSCValue* factory = jsc_context_evaluate_with_source_uri(context, extension->interface_script.c_str(),
@@ -183,15 +180,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                GVariant* user_data) {
   if (!user_data || !g_variant_is_of_type(user_data, G_VARIANT_TYPE("(bs)"))) return;
   gboolean install = FALSE;
   const char* script = nullptr;
   g_variant_get(user_data, "(b&s)", &install, &script);
   if (!install) return;
-  // Lives as long as the web process.
-  auto* data = new ExtensionData{script};
+  extension_data = new ExtensionData{extension, script};
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
-                   data);
+                   extension_data);
 }
