@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/commands/open_from_arg.hpp"
 #include "platform/bridge/responder.hpp"
 
 namespace celdor {
@@ -16,6 +17,14 @@ inline void send(platform::Responder& r, bool value) { r.resolve(value); }
 inline void send(platform::Responder& r, std::monostate) { r.resolve_null(); }
 inline void send(platform::Responder& r, const std::vector<std::string>& list) { r.resolve(list); }
 inline void send(platform::Responder& r, const nlohmann::json& value) { r.resolve(value); }
+
+// {"content": ..., "path": ...}, members in key order; the text is moved in, not copied.
+inline void send(platform::Responder& r, StartupDocument document) {
+  nlohmann::json answer = nlohmann::json::object();
+  answer["content"] = std::move(document.content);
+  answer["path"] = std::move(document.path);
+  r.resolve(answer);
+}
 
 template <class T>
 void send(platform::Responder& r, std::optional<T> value) {

@@ -5,9 +5,17 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "lib/app_state.hpp"
+#include "lib/associations/associate_files.hpp"
+#include "lib/commands/dir_exists.hpp"
+#include "lib/commands/list_dir.hpp"
+#include "lib/commands/open_from_arg.hpp"
+#include "lib/commands/read_text_file.hpp"
 #include "lib/commands/server_url.hpp"
+#include "lib/commands/write_text_file.hpp"
 #include "lib/dispatch/answer.hpp"
 #include "lib/dispatch/args.hpp"
+#include "platform/core/application.hpp"
 
 namespace celdor {
 namespace {
@@ -35,6 +43,17 @@ using Handler = void (*)(Invoke&);
 const std::unordered_map<std::string_view, Handler>& command_table() {
   static const std::unordered_map<std::string_view, Handler> table = {
       {"get_server_url", [](Invoke& call) { send(call.responder, get_server_url()); }},
+      {"open_from_arg", [](Invoke& call) {
+         // Without a registered state there is no start-up document.
+         auto state = call.app ? call.app->state<AppState>() : nullptr;
+         if (!state) return call.responder.resolve_null();
+         send(call.responder, open_from_arg(*state));
+       }},
+      {"read_text_file", [](Invoke& call) { run_with_args<1>(call, {"path"}, read_text_file); }},
+      {"write_text_file", [](Invoke& call) { run_with_args<2>(call, {"path", "content"}, write_text_file); }},
+      {"list_dir", [](Invoke& call) { run_with_args<2>(call, {"path", "ext"}, list_dir); }},
+      {"dir_exists", [](Invoke& call) { run_with_args<1>(call, {"path"}, dir_exists); }},
+      {"associate_files", [](Invoke& call) { send(call.responder, associate_files()); }},
   };
   return table;
 }

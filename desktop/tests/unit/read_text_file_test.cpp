@@ -1,0 +1,87 @@
+#include "lib/commands/read_text_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "lib/text/system_error.hpp"
+#include "test_files.hpp"
+
+namespace celdor {
+namespace {
+
+using test::TempFolder;
+
+TEST(ReadTextFile, GivesTheBytesUnchanged) {
+  TempFolder dir;
+  const std::string texts[] = {
+      "",
+      "# Titre\r\nligne\rfin sans retour",
+      "\xEF\xBB\xBF" "avec BOM\n",
+      std::string("NUL \0 au milieu", 15),
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x84\n",
+      std::string(3 * 1024 * 1024 + 7, 'x') + "\xC3\xA9",  // larger than any first guess
+  };
+  for (const auto& text : texts) {
+    test::write_file(dir / "doc.md", text);
+    EXPECT_EQ(read_text_file(dir / "doc.md"), text) << text.substr(0, 40);
+  }
+}
+
+TEST(ReadTextFile, ReadsFilesWhoseSizeIsNotKnownBeforehand) {
+  // Files of /proc report a size of 0 and still have content.
+  auto text = read_text_file("/proc/self/status");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_TRUE(text->starts_with("Name:")) << *text;
+}
+
+TEST(ReadTextFile, FailsWithThePathAsGivenAndTheSystemText) {
+  TempFolder dir;
+  test::write_file(dir / "latin1.md", "caf\xE9");
+  test::write_file(dir / "truncated.md", "fin \xE2\x82");
+  test::fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0600), 0);
+  const std::string nul_path = dir / std::string("a\0b.md", 6);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "missing.md", system_error_text(ENOENT)},
+      {"", system_error_text(ENOENT)},
+      {dir / "folder", system_error_text(EISDIR)},
+      {dir / "latin1.md", kInvalidUtf8Text},
+      {dir / "truncated.md", kInvalidUtf8Text},
+      {nul_path, kNulInPathText},
+      {dir / "pipe.md", system_error_text(EINVAL)},  // would wait for a writer, and may never end
+  };
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(read_text_file(path), std::unexpected("Lecture impossible de " + path + " : " + error)) << path;
+  }
+}
+
+TEST(ReadTextFile, FailsWhereTheUserMayNotRead) {
+  if (!test::is_root()) GTEST_SKIP() << "needs a second user: the owner may read its own file";
+  TempFolder dir;
+  ::chmod(dir.path().c_str(), 0755);
+  test::write_file(dir / "secret.md", "x");
+  ::chmod((dir / "secret.md").c_str(), 0600);
+  const std::string message = test::run_in_child(
+      [&] {
+        auto text = read_text_file(dir / "secret.md");
+        return text ? "read: " + *text : text.error();
+      },
+      /*as_nobody=*/true);
+  EXPECT_EQ(message, "Lecture impossible de " + (dir / "secret.md") + " : " + system_error_text(EACCES));
+}
+
+TEST(ReadTextFile, ResolvesARelativePathAgainstTheWorkingFolder) {
+  TempFolder dir;
+  test::write_file(dir / "doc.md", "relatif");
+  const auto previous = test::fs::current_path();
+  test::fs::current_path(dir.path());
+  auto text = read_text_file("doc.md");
+  auto missing = read_text_file("~/doc.md");  // no ~ expansion
+  test::fs::current_path(previous);
+  EXPECT_EQ(text, "relatif");
+  EXPECT_EQ(missing, std::unexpected("Lecture impossible de ~/doc.md : " + system_error_text(ENOENT)));
+}
+
+}  // namespace
+}  // namespace celdor

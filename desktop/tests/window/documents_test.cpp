@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/harness.hpp"
+
+namespace celdor::test {
+namespace {
+
+using nlohmann::json;
+
+// A script string literal for `text`.
+std::string js(const std::string& text) { return json(text).dump(); }
+
+std::string read_back(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Documents : public ::testing::Test {
+ protected:
+  void open(std::optional<std::string> startup_path = std::nullopt) {
+    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"),
+                     std::move(startup_path));
+    ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
+  }
+  WebKitWebView* view() { return main_view(*app_); }
+
+  TempDir home_;
+  TempDir docs_;
+  ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
+  std::unique_ptr<platform::Application> app_;
+};
+
+TEST_F(Documents, APageWritesReadsListsAndTestsFolders) {
+  open();
+  const std::string text = "# Titre\r\n\xC3\xA9t\xC3\xA9 \"cit\xC3\xA9\" \\ \xF0\x9F\x8E\x89\n";
+  const std::string doc = docs_.file("doc.md");
+  docs_.write("notes.txt", "x");
+  docs_.write("sub/inner.md", "x");
+
+  auto written = invoke(view(), "'write_text_file'", "{path: " + js(doc) + ", content: " + js(text) + "}");
+  EXPECT_TRUE(written.ok) << written.value;
+  EXPECT_EQ(written.value, "null");
+  EXPECT_EQ(read_back(doc), text);
+
+  auto read = invoke(view(), "'read_text_file'", "{path: " + js(doc) + "}");
+  EXPECT_TRUE(read.ok) << read.value;
+  EXPECT_EQ(json::parse(read.value), text);
+
+  auto listed = invoke(view(), "'list_dir'", "{path: " + js(docs_.path()) + ", ext: 'md'}");
+  EXPECT_TRUE(listed.ok) << listed.value;
+  EXPECT_EQ(json::parse(listed.value), json::array({"doc.md"}));
+
+  EXPECT_EQ(invoke(view(), "'dir_exists'", "{path: " + js(docs_.file("sub")) + "}").value, "true");
+  EXPECT_EQ(invoke(view(), "'dir_exists'", "{path: " + js(doc) + "}").value, "false");
+}
+
+TEST_F(Documents, ErrorsReachThePageAsTheirMessages) {
+  open();
+  const std::string missing = docs_.file("missing.md");
+  const std::pair<std::string, std::string> cases[] = {
+      {"{path: 42}", "invalid args `path` for command `read_text_file`: invalid type: integer `42`, expected a string"},
+      {"{path: " + js(missing) + "}",
+       "Lecture impossible de " + missing + " : No such file or directory (os error 2)"},
+  };
+  for (const auto& [args, message] : cases) {
+    auto result = invoke(view(), "'read_text_file'", args);
+    EXPECT_FALSE(result.ok) << args;
+    EXPECT_EQ(result.value, js(message)) << args;
+  }
+  auto result = invoke(view(), "'write_text_file'", "{path: " + js(docs_.file("none/doc.md")) + ", content: ''}");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.value, js("Écriture impossible : No such file or directory (os error 2)"));
+}
+
+TEST_F(Documents, ALargeDocumentGoesThereAndBackWhole) {
+  open();
+  const auto same = run_script(view(), R"(
+    const text = '\u00e9t\u00e9 "x" \\ \r\n\u{1F389}'.repeat(1 << 19);
+    const path = )" + js(docs_.file("large.md")) + R"(;
+    await celdor.invoke('write_text_file', {path, content: text});
+    return (await celdor.invoke('read_text_file', {path})) === text;)");
+  EXPECT_EQ(same.value, "true");
+  const std::string unit = "\xC3\xA9t\xC3\xA9 \"x\" \\ \r\n\xF0\x9F\x8E\x89";
+  std::string expected;
+  for (int i = 0; i < (1 << 19); ++i) expected += unit;
+  EXPECT_TRUE(read_back(docs_.file("large.md")) == expected);  // 9 MiB: not worth printing
+}
+
+TEST_F(Documents, TheStartupDocumentIsAnsweredOnceThenNull) {
+  docs_.write("start.md", "# D\xC3\xA9part\n");
+  open(docs_.file("start.md"));
+  auto first = invoke(view(), "'open_from_arg'");
+  EXPECT_TRUE(first.ok) << first.value;
+  EXPECT_EQ(json::parse(first.value), (json{{"content", "# D\xC3\xA9part\n"}, {"path", docs_.file("start.md")}}));
+  for (int i = 0; i < 2; ++i) {
+    auto again = invoke(view(), "'open_from_arg'");
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.value, "null");
+  }
+}
+
+TEST_F(Documents, WithoutAStartupDocumentOpenFromArgIsNull) {
+  open();
+  EXPECT_EQ(invoke(view(), "'open_from_arg'").value, "null");
+}
+
+}  // namespace
+}  // namespace celdor::test
