@@ -8,14 +8,11 @@
 #include <optional>
 
 #include "lib/build_settings.hpp"
+#include "lib/text/utf8.hpp"
 #include "lib/text/white_space.hpp"
 
 namespace celdor {
 namespace {
-
-bool is_utf8(std::string_view text) {
-  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
-}
 
 std::optional<std::string> non_empty_trimmed(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);

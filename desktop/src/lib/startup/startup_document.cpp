@@ -1,7 +1,8 @@
 #include "lib/startup/startup_document.hpp"
 
-#include <glib.h>
 #include <sys/stat.h>
+
+#include "lib/text/utf8.hpp"
 
 namespace celdor {
 
@@ -10,7 +11,7 @@ std::optional<std::string> startup_document(int argc, char** argv) {
   const std::string argument = argv[1];
   // A name that is not UTF-8 cannot be handed to a page unchanged; starting without a document is
   // safer than opening a different file under a converted name.
-  if (!g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr)) return std::nullopt;
+  if (!is_utf8(argument)) return std::nullopt;
   struct stat status {};
   if (stat(argument.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   return argument;
