@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test bench package check-package screenshot clean
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,18 @@ run: build
 
 test: build
 	@scripts/with-display ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+check-package: build
+	@scripts/check-package $(BUILD_DIR)
+
+screenshot: build
+	@scripts/take-screenshot $(BUILD_DIR)
+
+bench: build
+	@scripts/with-display $(BUILD_DIR)/bin/celdor-bench desktop/bench/results.md
 
 clean:
 	@rm -rf $(BUILD_DIR)
