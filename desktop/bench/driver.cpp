@@ -1,0 +1,331 @@
+// celdor-bench: how much the shell costs over the bare engine, measured side by side in one run.
+// Each figure is a median over interleaved runs (baseline, ours, baseline, ours...), with the
+// lowest and highest run, and the ratio ours / baseline.
+//
+//   celdor-bench RESULTS.md
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "lib/commands/list_dir.hpp"
+#include "processes.hpp"
+#include "stats.hpp"
+#include "support/harness.hpp"
+
+namespace celdor::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackServer;
+using test::TempDir;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStartRuns = 5;
+constexpr int kIpcRuns = 5;
+constexpr int kIpcCalls = 5000;
+constexpr int kDocumentRuns = 3;
+constexpr int kListRuns = 5;
+constexpr int kListFiles = 100'000;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- start-up and memory: the two programs as users start them --------------------------------
+
+struct Launch {
+  double startup_ms = 0;
+  double ui_peak_mib = 0;
+  double web_peak_mib = 0;
+};
+
+Launch launch(const std::vector<std::string>& argv_text, const std::string& url, LoopbackServer& server,
+              const std::string& path, const TempDir& home) {
+  std::vector<char*> argv;
+  std::vector<std::string> args = argv_text;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char** envp = g_get_environ();
+  envp = g_environ_setenv(envp, "KELVANTO_SERVER_URL", url.c_str(), TRUE);
+  envp = g_environ_setenv(envp, "HOME", home.path().c_str(), TRUE);
+  envp = g_environ_setenv(envp, "XDG_DATA_HOME", home.file("data").c_str(), TRUE);
+  envp = g_environ_setenv(envp, "GSETTINGS_BACKEND", "memory", TRUE);
+
+  Launch result;
+  GPid pid = 0;
+  const auto start = Clock::now();
+  const bool spawned = g_spawn_async(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
+  g_strfreev(envp);
+  if (!spawned) return result;
+  if (test::run_until([&] { return server.received(path); }, 60s)) result.startup_ms = ms_since(start);
+  test::run_for(1500ms);  // let the page settle before reading the peaks
+  result.ui_peak_mib = peak_rss_mib(pid);
+  for (pid_t web : web_processes_of(pid)) result.web_peak_mib = std::max(result.web_peak_mib, peak_rss_mib(web));
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  test::run_for(300ms);
+  return result;
+}
+
+void measure_startup(std::vector<Row>& rows, const std::string& program, const std::string& baseline) {
+  LoopbackServer server;
+  TempDir home;
+  Row startup{"start-up: exec until the server gets the editor's GET", "ms", {}, {}, "≤ 1.05×", 0};
+  Row ui{"peak memory: UI process (VmHWM)", "MiB", {}, {}, "≤ 1.10×", 1};
+  Row web{"peak memory: web process (VmHWM)", "MiB", {}, {}, "≤ 1.10×", 1};
+  for (int i = 0; i < kStartRuns; ++i) {
+    const std::string base_path = "/bare-" + std::to_string(i), our_path = "/ours-" + std::to_string(i);
+    const Launch b = launch({baseline, server.url(base_path)}, server.url(base_path), server, base_path, home);
+    const Launch o = launch({program}, server.url(our_path), server, our_path, home);
+    startup.baseline.push_back(b.startup_ms), startup.ours.push_back(o.startup_ms);
+    ui.baseline.push_back(b.ui_peak_mib), ui.ours.push_back(o.ui_peak_mib);
+    web.baseline.push_back(b.web_peak_mib), web.ours.push_back(o.web_peak_mib);
+  }
+  rows.push_back(startup), rows.push_back(ui), rows.push_back(web);
+}
+
+// ---- page calls: our bridge against the engine's bare message handler --------------------------
+
+// A bare web view whose page can post to three handlers that reply: an echo, a document read
+// and a document write.
+class BareView {
+ public:
+  BareView(const std::string& read_path, const std::string& write_path) : read_path_(read_path), write_path_(write_path) {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    for (const char* name : {"echo", "read", "write"})
+      webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), this);
+    g_signal_connect(manager, "script-message-with-reply-received::read", G_CALLBACK(on_read), this);
+    g_signal_connect(manager, "script-message-with-reply-received::write", G_CALLBACK(on_write), this);
+    context_ = webkit_web_context_new();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                         manager, nullptr));
+    g_object_unref(manager);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 1280, 800);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
+    webkit_web_view_load_html(view_, "<!DOCTYPE html><title>bare</title>", "http://localhost/");
+    test::run_until([&] { return !webkit_web_view_is_loading(view_); });
+  }
+  ~BareView() {
+    gtk_widget_destroy(window_);
+    g_object_unref(context_);
+  }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  static gboolean on_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+    webkit_script_message_reply_return_value(reply, value);
+    return TRUE;
+  }
+  static gboolean on_read(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<BareView*>(data);
+    gchar* contents = nullptr;
+    gsize size = 0;
+    g_file_get_contents(self->read_path_.c_str(), &contents, &size, nullptr);
+    GBytes* bytes = g_bytes_new_take(contents, size);
+    JSCValue* text = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
+    webkit_script_message_reply_return_value(reply, text);
+    g_object_unref(text);
+    g_bytes_unref(bytes);
+    return TRUE;
+  }
+  static gboolean on_write(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<BareView*>(data);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::ofstream(self->write_path_, std::ios::binary | std::ios::trunc).write(text, static_cast<std::streamsize>(size));
+    g_bytes_unref(bytes);
+    JSCValue* null = jsc_value_new_null(jsc_value_get_context(value));
+    webkit_script_message_reply_return_value(reply, null);
+    g_object_unref(null);
+    return TRUE;
+  }
+
+  std::string read_path_, write_path_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+};
+
+double timed_script_ms(WebKitWebView* view, const std::string& body) {
+  const auto result = test::run_script(view, "const t0 = performance.now();\n" + body + "\nreturn performance.now() - t0;");
+  return result.ok ? std::stod(result.value) : -1;
+}
+
+// The peak of a process during `action`, above its resident set before it, in MiB.
+template <class Action>
+double peak_during(pid_t pid, Action&& action) {
+  reset_peak(pid);
+  const double before = rss_mib(pid);
+  action();
+  return peak_rss_mib(pid) - before;
+}
+
+std::string make_document(std::size_t size) {
+  // Mixed ASCII and multi-byte text, as a French table document has.
+  const std::string line = "| Ligne | Données été | Prix € | ✓ | naïve 🚀 | 12345 |\n";
+  std::string text;
+  text.reserve(size + line.size());
+  while (text.size() < size) text += line;
+  text.resize(size);
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  while (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  return text;
+}
+
+void measure_calls(std::vector<Row>& rows) {
+  TempDir dir;
+  test::ScopedEnv url("KELVANTO_SERVER_URL", "https://editor.example/app");
+  test::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+  auto app = test::build_app(test::test_context({{"/bench.html", "<!DOCTYPE html><title>bench</title>"}}, "bench.html"));
+  test::wait_for_page(*app, "celdor://localhost/bench.html");
+  WebKitWebView* ours = test::main_view(*app);
+  const std::string doc_path = dir.file("document.md"), out_path = dir.file("written.md");
+  BareView bare(doc_path, out_path);
+
+  Row ipc{"page calls: " + std::to_string(kIpcCalls) + " sequential round trips", "calls/s", {}, {}, "≥ 0.8×", 0};
+  const std::string loop = "for (let i = 0; i < " + std::to_string(kIpcCalls) + "; i++) ";
+  for (int i = 0; i < kIpcRuns; ++i) {
+    ipc.baseline.push_back(kIpcCalls / (timed_script_ms(bare.view(), loop + "await window.webkit.messageHandlers.echo.postMessage('x');") / 1000));
+    ipc.ours.push_back(kIpcCalls / (timed_script_ms(ours, loop + "await celdor.invoke('get_server_url');") / 1000));
+  }
+  rows.push_back(ipc);
+
+  const pid_t self = getpid();
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{64} << 20}) {
+    const std::string label = size >> 20 == 1 ? "1 MiB" : "64 MiB";
+    const double mib = static_cast<double>(size) / (1 << 20);
+    std::ofstream(doc_path, std::ios::binary) << make_document(size);
+    Row read{"read_text_file " + label, "ms", {}, {}, "≤ 1.5×", 1};
+    Row write{"write_text_file " + label, "ms", {}, {}, "≤ 1.5×", 1};
+    Row read_mem{"read_text_file " + label + ": UI peak over document size", "× size", {}, {}, "≤ 3 copies", 2};
+    Row write_mem{"write_text_file " + label + ": UI peak over document size", "× size", {}, {}, "≤ 3 copies", 2};
+    const std::string fetch_ours = "window.doc = await celdor.invoke('read_text_file', {path: " + nlohmann::json(doc_path).dump() + "});";
+    const std::string store_ours = "await celdor.invoke('write_text_file', {path: " + nlohmann::json(out_path).dump() + ", content: window.doc});";
+    for (int i = 0; i < kDocumentRuns; ++i) {
+      double ms = 0;
+      read_mem.baseline.push_back(peak_during(self, [&] { ms = timed_script_ms(bare.view(), "window.doc = await window.webkit.messageHandlers.read.postMessage('');"); }) / mib);
+      read.baseline.push_back(ms);
+      read_mem.ours.push_back(peak_during(self, [&] { ms = timed_script_ms(ours, fetch_ours); }) / mib);
+      read.ours.push_back(ms);
+      write_mem.baseline.push_back(peak_during(self, [&] { ms = timed_script_ms(bare.view(), "await window.webkit.messageHandlers.write.postMessage(window.doc);"); }) / mib);
+      write.baseline.push_back(ms);
+      write_mem.ours.push_back(peak_during(self, [&] { ms = timed_script_ms(ours, store_ours); }) / mib);
+      write.ours.push_back(ms);
+    }
+    rows.push_back(read), rows.push_back(write), rows.push_back(read_mem), rows.push_back(write_mem);
+  }
+}
+
+// ---- list_dir against a plain readdir + stat + sort ----------------------------------------------
+
+std::vector<std::string> plain_listing(const std::string& path, const std::string& ext) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat status {};
+    if (stat((path + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode) && name.ends_with(ext))
+      names.push_back(name);
+  }
+  closedir(dir);
+  std::stable_sort(names.begin(), names.end());
+  return names;
+}
+
+void measure_listing(std::vector<Row>& rows) {
+  TempDir dir;
+  char name[32];
+  for (int i = 0; i < kListFiles; ++i) {
+    std::snprintf(name, sizeof name, "/f%06d.%s", i, i % 2 ? "md" : "txt");
+    close(open((dir.path() + name).c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  Row row{"list_dir of " + std::to_string(kListFiles) + " files, half matching", "ms", {}, {}, "≤ 1.2×", 1};
+  for (int i = 0; i < kListRuns; ++i) {
+    auto start = Clock::now();
+    const auto plain = plain_listing(dir.path(), "md");
+    row.baseline.push_back(ms_since(start));
+    start = Clock::now();
+    const auto ours = list_dir(dir.path(), "md");
+    row.ours.push_back(ms_since(start));
+    if (!ours || *ours != plain) std::cerr << "celdor-bench: list_dir and the plain listing disagree\n";
+  }
+  rows.push_back(row);
+}
+
+// ---- the table -------------------------------------------------------------------------------
+
+std::string machine() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string model = "unknown processor";
+  for (std::string line; std::getline(cpuinfo, line);)
+    if (line.starts_with("model name")) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  utsname host{};
+  uname(&host);
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + host.sysname + " " +
+         host.release + ", WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
+}
+
+std::string table(const std::vector<Row>& rows) {
+  std::ostringstream out;
+  out << "| figure | unit | baseline: median (min–max) | ours: median (min–max) | ours / baseline | target |\n"
+      << "|---|---|---|---|---|---|\n";
+  for (const auto& row : rows) {
+    const Summary base = summarise(row.baseline), ours = summarise(row.ours);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f×", base.median > 0 ? ours.median / base.median : 0.0);
+    out << "| " << row.figure << " | " << row.unit << " | " << format(base, row.decimals) << " | "
+        << format(ours, row.decimals) << " | " << ratio << " | " << row.target << " |\n";
+  }
+  return out.str();
+}
+
+}  // namespace
+}  // namespace celdor::bench
+
+int main(int argc, char** argv) {
+  using namespace celdor::bench;
+  if (argc != 2 || !gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "usage: celdor-bench RESULTS.md (with a display)\n";
+    return 2;
+  }
+  const std::string bin = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path();
+  std::vector<Row> rows;
+  measure_startup(rows, bin + "/kelvanto-celdor", bin + "/celdor-bench-baseline");
+  measure_calls(rows);
+  measure_listing(rows);
+
+  std::ostringstream report;
+  report << "# Benchmark results\n\n"
+         << "Machine: " << machine() << ".\n\n"
+         << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
+            "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
+            "start-up and memory, the engine's own message handler with reply for page calls and documents, "
+            "and a plain readdir + stat + sort for list_dir. Peaks over document size count how many copies "
+            "of the document the UI process held at once, above what it held before.\n\n"
+         << table(rows);
+  std::cout << report.str();
+  std::ofstream(argv[1]) << report.str();
+  return 0;
+}
