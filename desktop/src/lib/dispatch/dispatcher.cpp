@@ -7,6 +7,7 @@
 
 #include "lib/app_state.hpp"
 #include "lib/associations/associate_files.hpp"
+#include "lib/commands/choosers.hpp"
 #include "lib/commands/dir_exists.hpp"
 #include "lib/commands/list_dir.hpp"
 #include "lib/commands/open_from_arg.hpp"
@@ -38,6 +39,19 @@ void run_with_args(Invoke& call, const std::array<std::string_view, N>& keys, Co
   send(call.responder, std::apply(command, std::move(values)));
 }
 
+// Hands the call to a worker of the task runtime and returns at once; `task` answers it from
+// there, later.
+void run_as_task(Invoke& call, void (*task)(Invoke&, platform::FileChooserService&)) {
+  auto* chooser = call.app ? call.app->service<platform::FileChooserService>() : nullptr;
+  if (!chooser) return call.responder.reject("Command " + call.command + " needs the file-chooser service");
+  call.app->tasks().spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
+}
+
+// An abandoned wait (the application is going away) gives no answer of its own.
+void answer_pick(platform::Responder& responder, std::optional<PickResult> result) {
+  if (result) send(responder, std::move(*result));
+}
+
 using Handler = void (*)(Invoke&);
 
 const std::unordered_map<std::string_view, Handler>& command_table() {
@@ -54,6 +68,24 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
       {"list_dir", [](Invoke& call) { run_with_args<2>(call, {"path", "ext"}, list_dir); }},
       {"dir_exists", [](Invoke& call) { run_with_args<1>(call, {"path"}, dir_exists); }},
       {"associate_files", [](Invoke& call) { send(call.responder, associate_files()); }},
+      {"pick_directory", [](Invoke& call) {
+         run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
+           answer_pick(call.responder, pick_directory(chooser));
+         });
+       }},
+      {"pick_open_path", [](Invoke& call) {
+         run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
+           answer_pick(call.responder, pick_open_path(chooser));
+         });
+       }},
+      {"pick_save_path", [](Invoke& call) {
+         run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
+           // Taken on the task: an argument error is answered from there, before any chooser.
+           auto filename = take_string_arg(call.body, call.command, "filename");
+           if (!filename) return call.responder.reject(std::move(filename.error()));
+           answer_pick(call.responder, pick_save_path(chooser, std::move(*filename)));
+         });
+       }},
   };
   return table;
 }

@@ -47,15 +47,16 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
   std::shared_ptr<WebKitUserMessage> held(static_cast<WebKitUserMessage*>(g_object_ref(message)), g_object_unref);
   GVariant* params = webkit_user_message_get_parameters(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssbay)"))) {
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sstbay)"))) {
     send_reply(message, Answer{false, false, "malformed call"});
     return TRUE;
   }
   const char* command = nullptr;
   const char* url = nullptr;
+  guint64 document = 0;
   gboolean is_bytes = FALSE;
   GVariant* raw_body = nullptr;
-  g_variant_get(params, "(&s&sb@ay)", &command, &url, &is_bytes, &raw_body);
+  g_variant_get(params, "(&s&stb@ay)", &command, &url, &document, &is_bytes, &raw_body);
   GVariantPtr body_variant(raw_body);
 
   Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); });
@@ -72,7 +73,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     responder.reject(body.error());
     return TRUE;
   }
-  binding->app->route(Invoke{command, std::move(*body), std::move(responder), std::move(grants), binding->app});
+  binding->app->route(Invoke{command, std::move(*body), std::move(responder), std::move(grants), binding->app,
+                             window.webview_label(), document});
   return TRUE;
 }
 
@@ -90,7 +92,13 @@ std::string compose_interface_script(const std::vector<std::string>& bundles) {
       "(function (post) {\n"
       "\"use strict\";\n"
       "const celdor = {};\n"
-      "const invoke = (command, args) => new Promise((resolve, reject) => post(command, args, resolve, reject));\n";
+      "const invoke = (command, args) => new Promise((resolve, reject) => post(command, args, resolve, reject));\n"
+      // Functions the application calls back later (event handlers), by key.
+      "const callbacks = new Map();\n"
+      "let lastCallback = 0;\n"
+      "const callback = (fn) => { callbacks.set(++lastCallback, fn); return lastCallback; };\n"
+      "const forget = (key) => { callbacks.delete(key); };\n"
+      "const report = window.reportError;\n";
   for (const auto& bundle : bundles) {
     script += "{\n";
     script += bundle;
@@ -103,6 +111,11 @@ std::string compose_interface_script(const std::vector<std::string>& bundles) {
       "};\n"
       "Object.defineProperty(window, \"celdor\", { value: freeze(celdor), enumerable: false, writable: false, "
       "configurable: false });\n"
+      // How the application reaches a callback; a handler's error is the page's, reported as such.
+      "return (key, value) => {\n"
+      "  const fn = callbacks.get(key);\n"
+      "  if (fn) try { fn(value); } catch (error) { if (report) report(error); }\n"
+      "};\n"
       "})";
   return script;
 }

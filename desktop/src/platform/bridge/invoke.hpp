@@ -1,6 +1,7 @@
 // One call from a page, as the permission layer hands it on: name, body, grants and the way to answer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,6 +27,8 @@ struct Invoke {
   Responder responder;
   std::vector<const Grant*> grants;  // what admitted the call; passed on for scope checks
   Application* app = nullptr;        // the running application (absent in unit tests)
+  std::string webview{};             // label of the calling web view (its window has the same)
+  std::uint64_t document = 0;        // the calling document, as the web process names it
 };
 
 // Handles a call and answers it (now or later) and returns true, or returns false, untouched,

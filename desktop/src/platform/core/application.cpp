@@ -5,6 +5,7 @@
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/bridge.hpp"
 #include "platform/core/paths.hpp"
+#include "platform/core_services/core_services.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -39,12 +40,17 @@ GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
 
 Application::Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
                          Dispatcher dispatcher)
-    : context_(std::move(context)), services_(std::move(services)), state_(std::move(state)),
-      dispatcher_(std::move(dispatcher)) {}
+    : context_(std::move(context)), services_(core_services()), state_(std::move(state)),
+      dispatcher_(std::move(dispatcher)) {
+  // The framework's own operations come first; the program's services follow in their order.
+  for (auto& service : services) services_.push_back(std::move(service));
+}
 
 Application::~Application() {
   // Windows first: their web views belong to the web context.
   windows_.clear();
+  // Then the tasks: those still waiting are woken and end before the services they use go.
+  tasks_.shutdown();
 }
 
 std::expected<void, std::string> Application::start() {
@@ -63,6 +69,7 @@ std::expected<void, std::string> Application::start() {
                                            context_.config.security.global_interface},
                         [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
   register_app_scheme(web_context_.get(), context_.assets);
+  color_scheme_ = std::make_unique<ColorScheme>();
 
   for (const auto& service : services_) service->setup(*this);
 
@@ -70,6 +77,7 @@ std::expected<void, std::string> Application::start() {
     auto window = Window::create(config, web_context_.get(), context_.default_icon,
                                  [this](Window* closed) { on_window_closed(closed); });
     connect_bridge(*this, *window);
+    events_.attach(*window);
     window->load(resolve_app_url(config.url));
     windows_.push_back(std::move(window));
   }

@@ -11,9 +11,12 @@
 
 #include "platform/bridge/invoke.hpp"
 #include "platform/core/context.hpp"
+#include "platform/core/events.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/core/service.hpp"
 #include "platform/core/state_registry.hpp"
+#include "platform/tasks/task_runtime.hpp"
+#include "platform/window/color_scheme.hpp"
 #include "platform/window/window.hpp"
 
 namespace celdor::platform {
@@ -39,6 +42,12 @@ class Application {
     return nullptr;
   }
 
+  // Where calls that wait (the choosers) run, off the main thread.
+  TaskRuntime& tasks() { return tasks_; }
+
+  // The events pages listen to, and the way to send them some.
+  EventHub& events() { return events_; }
+
   Window* window(std::string_view label) const;
   std::size_t window_count() const { return windows_.size(); }
 
@@ -63,9 +72,12 @@ class Application {
 
   Context context_;
   std::vector<std::unique_ptr<Service>> services_;
+  TaskRuntime tasks_;  // after the services: its tasks use them until it has shut down
   StateRegistry state_;
   Dispatcher dispatcher_;
   GObjectPtr<WebKitWebContext> web_context_;
+  EventHub events_;
+  std::unique_ptr<ColorScheme> color_scheme_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;

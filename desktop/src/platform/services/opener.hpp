@@ -1,14 +1,31 @@
 // The opener service: opens addresses with the desktop's default application and shows items in
 // the file manager, for the operations the permission layer grants ("opener:<operation>").
+//
+// Page operations (window.celdor.opener):
+//   opener:open_url {url} -> null once the desktop has started the application for the address.
+//     Only addresses within the opener's scope are opened; any other is refused.
+//   opener:reveal_item_in_dir {paths} -> null once the file manager was asked to show the items
+//     (or, without one on the session bus, their folders were opened).
+// Opening files and folders with their default application (open_path) is not offered.
+// With its script, every page also hands the links it would open elsewhere to opener:open_url.
 #pragma once
 
+#include <string_view>
+
+#include "platform/acl/acl.hpp"
 #include "platform/core/service.hpp"
 
 namespace celdor::platform {
 
+// Whether `scope` lets `url` be opened: no denied entry matches it, an allowed one does, and it
+// holds no white space or control character.
+bool opener_allows(const Scope* scope, std::string_view url);
+
 class OpenerService final : public Service {
  public:
   std::string_view name() const override { return "opener"; }
+  std::string_view script() const override;
+  bool handle(std::string_view operation, Invoke& call) override;
 };
 
 }  // namespace celdor::platform

@@ -2,24 +2,68 @@
 // sends each call to the UI process together with the address of the document that made it, as
 // the engine knows it: a page's script has no say in it.
 //
-// Messages: "celdor.invoke" (s command, s document address, b body is raw bytes, ay body) and
-// its reply (b resolved, b payload is JSON text ending in NUL, ay payload).
+// It also hands the events that the UI process sends to the one document that listens to them:
+// each document in a frame gets a token of its own, which travels with its calls, so that a
+// listener registered by one document is never called in another, not even in the next document
+// of the same frame.
+//
+// Messages: "celdor.invoke" (s command, s document address, t document token, b body is raw
+// bytes, ay body) and its reply (b resolved, b payload is JSON text ending in NUL, ay payload);
+// "celdor.event" to a page (t document token, t handler key, s event as JSON text).
 #include <jsc/jsc.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
 
 constexpr const char* kInvokeMessage = "celdor.invoke";
+constexpr const char* kEventMessage = "celdor.event";
 
 struct ExtensionData {
   WebKitWebExtension* extension;
-  std::string interface_script;  // "(function (post) { ... })"
+  std::string interface_script;  // "(function (post) { ...; return deliver; })"
 };
 
 ExtensionData* extension_data = nullptr;  // lives as long as the web process
+
+// The interface of one document: where its calls come from and how to reach its handlers.
+struct Document {
+  guint64 page_id;
+  JSCValue* deliver;  // deliver(handler key, event)
+};
+
+std::map<guint64, Document> documents;          // by token
+std::map<WebKitFrame*, guint64> frame_document;  // each frame's current document
+
+// Tokens name documents across every web process of the view: this process's id keeps them apart.
+guint64 new_document_token() {
+  static guint32 counter = 0;
+  return (static_cast<guint64>(getpid()) << 32) | ++counter;
+}
+
+void drop_document(guint64 token) {
+  auto it = documents.find(token);
+  if (it == documents.end()) return;
+  g_object_unref(it->second.deliver);
+  documents.erase(it);
+}
+
+void on_frame_gone(gpointer, GObject* frame) {
+  auto it = frame_document.find(reinterpret_cast<WebKitFrame*>(frame));
+  if (it == frame_document.end()) return;
+  drop_document(it->second);
+  frame_document.erase(it);
+}
+
+// What the native entry point of one document's interface needs to know.
+struct PostTarget {
+  guint64 page_id;
+  guint64 document;
+};
 
 // The address of the document whose script runs now: the realm of the running call. It is read
 // from the engine's Document itself, never from a script-visible property a page could redefine
@@ -130,8 +174,9 @@ GBytes* encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
 
 // post(command, args, resolve, reject): the one native entry point of the page interface.
 void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, gpointer data) {
+  const auto* target = static_cast<const PostTarget*>(data);
   // Looked up by identifier: the page may have closed while a script still holds this function.
-  WebKitWebPage* page = webkit_web_extension_get_page(extension_data->extension, GPOINTER_TO_SIZE(data));
+  WebKitWebPage* page = webkit_web_extension_get_page(extension_data->extension, target->page_id);
   if (!page || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
   if (!jsc_value_is_string(command)) {
     reject_with(reject, "the command name must be a string");
@@ -147,7 +192,7 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   }
   char* name = jsc_value_to_string(command);
   const std::string url = calling_document_url();
-  GVariant* params = g_variant_new("(ssb@ay)", name, url.c_str(), is_bytes,
+  GVariant* params = g_variant_new("(sstb@ay)", name, url.c_str(), target->document, is_bytes,
                                    g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
   g_free(name);
   g_bytes_unref(body);
@@ -161,21 +206,62 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   const auto* extension = static_cast<const ExtensionData*>(data);
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
 
-  JSCValue* post_function = jsc_value_new_function(context, nullptr, G_CALLBACK(post),
-                                                   GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
-                                                   G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-                                                   JSC_TYPE_VALUE);
+  // A new document in the frame: the one before it no longer gets any event.
+  if (auto it = frame_document.find(frame); it != frame_document.end()) {
+    drop_document(it->second);
+  } else {
+    g_object_weak_ref(G_OBJECT(frame), on_frame_gone, nullptr);
+  }
+  const guint64 token = new_document_token();
+  frame_document[frame] = token;
+
+  JSCValue* post_function = jsc_value_new_function(
+      context, nullptr, G_CALLBACK(post), new PostTarget{webkit_web_page_get_id(page), token},
+      [](gpointer target) { delete static_cast<PostTarget*>(target); }, G_TYPE_NONE, 4, JSC_TYPE_VALUE,
+      JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* factory = jsc_context_evaluate_with_source_uri(context, extension->interface_script.c_str(),
                                                            static_cast<gssize>(extension->interface_script.size()),
                                                            "celdor://localhost/interface.js", 1);
   if (jsc_value_is_function(factory)) {
-    if (JSCValue* result = jsc_value_function_call(factory, JSC_TYPE_VALUE, post_function, G_TYPE_NONE))
-      g_object_unref(result);
+    JSCValue* deliver = jsc_value_function_call(factory, JSC_TYPE_VALUE, post_function, G_TYPE_NONE);
+    if (deliver && jsc_value_is_function(deliver)) {
+      documents[token] = Document{webkit_web_page_get_id(page), deliver};
+    } else if (deliver) {
+      g_object_unref(deliver);
+    }
   }
   if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
   g_object_unref(factory);
   g_object_unref(post_function);
   g_object_unref(context);
+}
+
+// An event for one listening document of this page; a document that has gone gets nothing.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), kEventMessage) != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(tts)"))) return TRUE;
+  guint64 token = 0, handler = 0;
+  const char* event = nullptr;
+  g_variant_get(params, "(tt&s)", &token, &handler, &event);
+  auto it = documents.find(token);
+  if (it == documents.end() || it->second.page_id != webkit_web_page_get_id(page)) return TRUE;
+  JSCValue* deliver = it->second.deliver;
+  JSCContext* context = jsc_value_get_context(deliver);
+  JSCValue* value = jsc_value_new_from_json(context, event);
+  JSCValue* key = jsc_value_new_number(context, static_cast<double>(handler));
+  if (value) {
+    if (JSCValue* result = jsc_value_function_call(deliver, JSC_TYPE_VALUE, key, JSC_TYPE_VALUE, value, G_TYPE_NONE))
+      g_object_unref(result);
+    g_object_unref(value);
+  }
+  if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+  g_object_unref(key);
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
 }
 
 }  // namespace
@@ -190,4 +276,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   extension_data = new ExtensionData{extension, script};
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    extension_data);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

@@ -1,0 +1,297 @@
+#include "platform/services/file_chooser.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/application.hpp"
+#include "platform/core/gobject_ptr.hpp"
+#include "platform/tasks/task_runtime.hpp"
+
+namespace celdor::generated {
+extern const unsigned char dialog_script[];
+extern const std::size_t dialog_script_size;
+}  // namespace celdor::generated
+
+namespace celdor::platform {
+
+struct FileChooserService::Shown {
+  FileChooserService* service;
+  GObjectPtr<GObject> dialog;
+  void (*dismiss)(GObject*);
+  std::move_only_function<void(GObject*, int)> respond;
+  gulong handler = 0;
+};
+
+namespace {
+
+void dismiss_chooser(GObject* native) { gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native)); }
+void dismiss_window(GObject* window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+// A page's label is shown as written: an underscore is no mnemonic mark.
+std::string literal_label(const std::string& label) {
+  std::string escaped;
+  for (char c : label) escaped.append(c == '_' ? "__" : std::string(1, c));
+  return escaped;
+}
+
+ChooserAnswer chosen_item(GtkFileChooser* chooser) {
+  GObjectPtr<GFile> file(gtk_file_chooser_get_file(chooser));
+  if (!file) return std::nullopt;
+  if (GCharPtr path{g_file_get_path(file.get())}) {
+    // A page can only be handed UTF-8; a name that is not is no choice.
+    if (!g_utf8_validate(path.get(), -1, nullptr)) return std::nullopt;
+    return ChosenItem{ChosenItem::Kind::path, path.get()};
+  }
+  GCharPtr uri{g_file_get_uri(file.get())};
+  if (!uri || !g_utf8_validate(uri.get(), -1, nullptr)) return std::nullopt;
+  return ChosenItem{ChosenItem::Kind::url, uri.get()};
+}
+
+// --- Arguments of the page operations: every member is optional except a message's text. ---
+
+class OperationArgs {
+ public:
+  OperationArgs(const Body& body, std::string_view command) : command_(command) {
+    static const nlohmann::json kNone = nlohmann::json::object();
+    const auto* json = std::get_if<nlohmann::json>(&body);
+    if (json && json->is_object()) object_ = json;
+    else if (json && json->is_null()) object_ = &kNone;
+    else error_ = "invalid args for command `" + std::string(command) + "`: expected an object of named arguments";
+  }
+
+  const std::optional<std::string>& error() const { return error_; }
+
+  std::optional<std::string> text(std::string_view key, bool required = false) {
+    const auto* member = find(key);
+    if (!member) {
+      if (required) fail(key, "missing required key");
+      return std::nullopt;
+    }
+    if (!member->is_string()) {
+      fail(key, "expected a string");
+      return std::nullopt;
+    }
+    return member->get<std::string>();
+  }
+
+  bool flag(std::string_view key) {
+    const auto* member = find(key);
+    if (!member) return false;
+    if (!member->is_boolean()) {
+      fail(key, "expected true or false");
+      return false;
+    }
+    return member->get<bool>();
+  }
+
+  template <class T>
+  T choice(std::string_view key, std::initializer_list<std::pair<std::string_view, T>> choices, T fallback) {
+    auto name = text(key);
+    if (!name) return fallback;
+    for (const auto& [choice_name, value] : choices)
+      if (*name == choice_name) return value;
+    std::string expected = "expected one of";
+    for (const auto& choice : choices) expected.append(" ").append(choice.first);
+    fail(key, expected);
+    return fallback;
+  }
+
+  std::vector<FileFilter> filters(std::string_view key) {
+    std::vector<FileFilter> filters;
+    const auto* member = find(key);
+    if (!member) return filters;
+    const auto is_filter = [](const nlohmann::json& f) {
+      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
+          !f["extensions"].is_array())
+        return false;
+      return std::ranges::all_of(f["extensions"], [](const auto& e) { return e.is_string(); });
+    };
+    if (!member->is_array() || !std::ranges::all_of(*member, is_filter)) {
+      fail(key, "expected a list of filters, each with a name and a list of extensions");
+      return filters;
+    }
+    for (const auto& f : *member)
+      filters.push_back({f["name"].get<std::string>(), f["extensions"].get<std::vector<std::string>>()});
+    return filters;
+  }
+
+ private:
+  // A null member counts as absent, as an unset option does.
+  const nlohmann::json* find(std::string_view key) const {
+    if (!object_) return nullptr;
+    auto it = object_->find(key);
+    return it == object_->end() || it->is_null() ? nullptr : &*it;
+  }
+
+  void fail(std::string_view key, std::string_view detail) {
+    if (!error_)
+      error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " +
+               std::string(detail);
+  }
+
+  std::string_view command_;
+  const nlohmann::json* object_ = nullptr;
+  std::optional<std::string> error_;
+};
+
+// The page's answer for a chooser: the local path, or null.
+std::move_only_function<void(ChooserAnswer)> answer_with_path(Responder responder) {
+  return [responder = std::move(responder)](ChooserAnswer answer) mutable {
+    if (!answer) return responder.resolve_null();
+    if (answer->kind == ChosenItem::Kind::url) return responder.reject("the chosen item is not a local file: " + answer->text);
+    responder.resolve(answer->text);
+  };
+}
+
+}  // namespace
+
+FileChooserService::FileChooserService() = default;
+
+FileChooserService::~FileChooserService() {
+  for (auto& shown : shown_) {
+    g_signal_handler_disconnect(shown->dialog.get(), shown->handler);
+    shown->dismiss(shown->dialog.get());
+  }
+}
+
+std::string_view FileChooserService::script() const {
+  return {reinterpret_cast<const char*>(generated::dialog_script), generated::dialog_script_size};
+}
+
+void FileChooserService::setup(Application& app) { tasks_ = &app.tasks(); }
+
+void FileChooserService::on_response(GObject*, int response, gpointer shown) {
+  auto* self = static_cast<Shown*>(shown);
+  self->service->finish(self, response);
+}
+
+void FileChooserService::track(GObject* dialog, void (*dismiss)(GObject*),
+                               std::move_only_function<void(GObject*, int)> respond) {
+  auto shown = std::make_unique<Shown>(Shown{this, retain(dialog), dismiss, std::move(respond)});
+  shown->handler = g_signal_connect(dialog, "response", G_CALLBACK(on_response), shown.get());
+  shown_.push_back(std::move(shown));
+}
+
+void FileChooserService::finish(Shown* shown, int response) {
+  auto it = std::ranges::find_if(shown_, [&](const auto& s) { return s.get() == shown; });
+  if (it == shown_.end()) return;
+  std::unique_ptr<Shown> owned = std::move(*it);
+  shown_.erase(it);
+  g_signal_handler_disconnect(owned->dialog.get(), owned->handler);
+  owned->respond(owned->dialog.get(), response);
+  owned->dismiss(owned->dialog.get());
+}
+
+void FileChooserService::show(ChooserRequest request, std::move_only_function<void(ChooserAnswer)> done) {
+  GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = "Open File";
+  if (request.mode == ChooserMode::folder) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, title = "Select Folder";
+  if (request.mode == ChooserMode::save) action = GTK_FILE_CHOOSER_ACTION_SAVE, title = "Save File";
+  if (request.title) title = request.title->c_str();
+
+  auto native = adopt(gtk_file_chooser_native_new(title, nullptr, action, nullptr, nullptr));
+  auto* chooser = GTK_FILE_CHOOSER(native.get());
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native.get()), FALSE);
+  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  for (const auto& filter : request.filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.label.c_str());
+    for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
+    gtk_file_chooser_add_filter(chooser, gtk_filter);
+  }
+  if (request.mode == ChooserMode::save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (request.suggested_name) gtk_file_chooser_set_current_name(chooser, request.suggested_name->c_str());
+  }
+
+  track(G_OBJECT(native.get()), dismiss_chooser, [done = std::move(done)](GObject* dialog, int response) mutable {
+    done(response == GTK_RESPONSE_ACCEPT ? chosen_item(GTK_FILE_CHOOSER(dialog)) : std::nullopt);
+  });
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native.get()));
+}
+
+void FileChooserService::show_message(MessageRequest request, std::move_only_function<void(bool)> done) {
+  GtkMessageType type = GTK_MESSAGE_INFO;
+  if (request.kind == MessageKind::warning) type = GTK_MESSAGE_WARNING;
+  if (request.kind == MessageKind::error) type = GTK_MESSAGE_ERROR;
+
+  // The toolkit's own (translated) buttons unless the page names them.
+  const bool custom = request.ok_label || request.cancel_label;
+  GtkButtonsType buttons = GTK_BUTTONS_NONE;
+  if (!custom) {
+    if (request.buttons == MessageButtons::ok) buttons = GTK_BUTTONS_OK;
+    if (request.buttons == MessageButtons::ok_cancel) buttons = GTK_BUTTONS_OK_CANCEL;
+    if (request.buttons == MessageButtons::yes_no) buttons = GTK_BUTTONS_YES_NO;
+  }
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, type, buttons, "%s", request.message.c_str());
+  if (request.title) gtk_window_set_title(GTK_WINDOW(box), request.title->c_str());
+  if (custom) {
+    const bool yes_no = request.buttons == MessageButtons::yes_no;
+    const std::string ok = request.ok_label ? literal_label(*request.ok_label) : (yes_no ? "_Yes" : "_OK");
+    const std::string cancel =
+        request.cancel_label ? literal_label(*request.cancel_label) : (yes_no ? "_No" : "_Cancel");
+    if (request.buttons != MessageButtons::ok)
+      gtk_dialog_add_button(GTK_DIALOG(box), cancel.c_str(), yes_no ? GTK_RESPONSE_NO : GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(box), ok.c_str(), yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
+  }
+
+  track(G_OBJECT(box), dismiss_window, [done = std::move(done)](GObject*, int response) mutable {
+    done(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+  });
+  gtk_widget_show(box);
+}
+
+std::optional<ChooserAnswer> FileChooserService::choose(ChooserRequest request) {
+  if (!tasks_) return std::nullopt;
+  return tasks_->wait_on_main<ChooserAnswer>([this, request = std::move(request)](Reply<ChooserAnswer> reply) mutable {
+    show(std::move(request), [reply = std::move(reply)](ChooserAnswer answer) mutable { reply(std::move(answer)); });
+  });
+}
+
+bool FileChooserService::handle(std::string_view operation, Invoke& call) {
+  OperationArgs args(call.body, call.command);
+  if (operation == "message") {
+    MessageRequest request;
+    request.message = args.text("message", true).value_or("");
+    request.title = args.text("title");
+    request.kind = args.choice<MessageKind>(
+        "kind", {{"info", MessageKind::info}, {"warning", MessageKind::warning}, {"error", MessageKind::error}},
+        MessageKind::info);
+    request.buttons = args.choice<MessageButtons>(
+        "buttons",
+        {{"ok", MessageButtons::ok}, {"ok_cancel", MessageButtons::ok_cancel}, {"yes_no", MessageButtons::yes_no}},
+        MessageButtons::ok);
+    request.ok_label = args.text("ok");
+    request.cancel_label = args.text("cancel");
+    if (args.error()) {
+      call.responder.reject(*args.error());
+      return true;
+    }
+    show_message(std::move(request),
+                 [responder = std::move(call.responder)](bool ok) mutable { responder.resolve(ok); });
+    return true;
+  }
+  if (operation == "open" || operation == "save") {
+    ChooserRequest request;
+    request.title = args.text("title");
+    request.filters = args.filters("filters");
+    if (operation == "save") {
+      request.mode = ChooserMode::save;
+      request.suggested_name = args.text("filename");
+    } else {
+      request.mode = args.flag("directory") ? ChooserMode::folder : ChooserMode::open;
+    }
+    if (args.error()) {
+      call.responder.reject(*args.error());
+      return true;
+    }
+    show(std::move(request), answer_with_path(std::move(call.responder)));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace celdor::platform

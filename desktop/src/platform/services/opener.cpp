@@ -1,0 +1,154 @@
+#include "platform/services/opener.hpp"
+
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+#include "platform/acl/glob.hpp"
+#include "platform/core/application.hpp"
+#include "platform/core/session_bus.hpp"
+#include "platform/core_services/args.hpp"
+
+namespace celdor::generated {
+extern const unsigned char opener_script[];
+extern const std::size_t opener_script_size;
+}  // namespace celdor::generated
+
+namespace celdor::platform {
+namespace {
+
+using nlohmann::json;
+
+bool any_entry_matches(const std::vector<json>& entries, std::string_view url) {
+  return std::ranges::any_of(entries, [&](const json& entry) {
+    if (!entry.is_object()) return false;
+    auto pattern = entry.find("url");
+    return pattern != entry.end() && pattern->is_string() && glob_match(pattern->get_ref<const std::string&>(), url);
+  });
+}
+
+// Blanks and control characters anywhere (a pattern's '*' would take them in) make an address
+// mean something else to whoever reads it next.
+bool has_blank_or_control(std::string_view text) {
+  const std::string owned(text);
+  // Validating with a length also refuses NUL bytes.
+  if (!g_utf8_validate(owned.data(), static_cast<gssize>(owned.size()), nullptr)) return true;
+  for (const char* p = owned.c_str(); *p; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (g_unichar_isspace(c) || g_unichar_iscntrl(c)) return true;
+  }
+  return false;
+}
+
+GObjectPtr<GAppLaunchContext> launch_context() {
+  GdkDisplay* display = gdk_display_get_default();
+  return GObjectPtr<GAppLaunchContext>(display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
+                                               : nullptr);
+}
+
+// Opens `uri` with the desktop's default application; `done` gets the failure's text, or nothing.
+void launch_default(const std::string& uri, std::function<void(std::optional<std::string>)> done) {
+  using Done = std::function<void(std::optional<std::string>)>;
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), launch_context().get(), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        GError* raw_error = nullptr;
+        const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
+        GErrorPtr error(raw_error);
+        (*done)(launched ? std::nullopt : std::optional<std::string>(error ? error->message : "unknown error"));
+      },
+      new Done(std::move(done)));
+}
+
+void open_url(Invoke& call) {
+  auto url = string_arg(call, "url");
+  if (!url) return call.responder.reject(url.error());
+  const Scope* scope = call.app ? call.app->context().acl.scope("opener") : nullptr;
+  if (!opener_allows(scope, *url)) return call.responder.reject("Not allowed to open url " + *url);
+  auto responder = std::make_shared<Responder>(std::move(call.responder));
+  launch_default(*url, [responder, url = *url](std::optional<std::string> failure) {
+    if (failure) responder->reject("Failed to open url " + url + ": " + *failure);
+    else responder->resolve_null();
+  });
+}
+
+struct Reveal {
+  Responder responder;
+  std::vector<std::string> uris;     // the items
+  std::vector<std::string> folders;  // their folders, each once
+};
+
+// Without a file manager on the bus, the items' folders are opened instead.
+void open_folders(std::shared_ptr<Reveal> reveal) {
+  auto remaining = std::make_shared<std::size_t>(reveal->folders.size());
+  auto first_failure = std::make_shared<std::optional<std::string>>();
+  for (const auto& folder : reveal->folders) {
+    launch_default(folder, [reveal, remaining, first_failure, folder](std::optional<std::string> failure) {
+      if (failure && !*first_failure) *first_failure = "Failed to open " + folder + ": " + *failure;
+      if (--*remaining > 0) return;
+      if (*first_failure) reveal->responder.reject(**first_failure);
+      else reveal->responder.resolve_null();
+    });
+  }
+}
+
+void show_items(std::shared_ptr<Reveal> reveal, GObjectPtr<GDBusConnection> bus) {
+  if (!bus) return open_folders(std::move(reveal));
+  GVariantBuilder uris;
+  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+  for (const auto& uri : reveal->uris) g_variant_builder_add(&uris, "s", uri.c_str());
+  using Held = std::pair<std::shared_ptr<Reveal>, GObjectPtr<GDBusConnection>>;
+  auto* held = new Held(std::move(reveal), std::move(bus));
+  g_dbus_connection_call(
+      held->second.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Held> held(static_cast<Held*>(data));
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+        if (reply) held->first->responder.resolve_null();
+        else open_folders(std::move(held->first));
+      },
+      held);
+}
+
+void reveal_item_in_dir(Invoke& call) {
+  auto paths = strings_arg(call, "paths");
+  if (!paths) return call.responder.reject(paths.error());
+  if (paths->empty()) return call.responder.reject("Nothing to reveal: no path given");
+  auto reveal = std::make_shared<Reveal>(Reveal{std::move(call.responder), {}, {}});
+  for (const auto& path : *paths) {
+    if (path.empty() || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+      return reveal->responder.reject("Cannot reveal " + path + ": it does not exist");
+    auto file = adopt(g_file_new_for_path(path.c_str()));
+    auto parent = adopt(g_file_get_parent(file.get()));
+    reveal->uris.emplace_back(GCharPtr(g_file_get_uri(file.get())).get());
+    std::string folder = GCharPtr(g_file_get_uri(parent ? parent.get() : file.get())).get();
+    if (std::ranges::find(reveal->folders, folder) == reveal->folders.end()) reveal->folders.push_back(std::move(folder));
+  }
+  connect_session_bus(nullptr, [reveal](GObjectPtr<GDBusConnection> bus) { show_items(reveal, std::move(bus)); });
+}
+
+}  // namespace
+
+bool opener_allows(const Scope* scope, std::string_view url) {
+  if (!scope || url.empty() || has_blank_or_control(url)) return false;
+  return !any_entry_matches(scope->deny, url) && any_entry_matches(scope->allow, url);
+}
+
+std::string_view OpenerService::script() const {
+  return {reinterpret_cast<const char*>(generated::opener_script), generated::opener_script_size};
+}
+
+bool OpenerService::handle(std::string_view operation, Invoke& call) {
+  if (operation == "open_url") open_url(call);
+  else if (operation == "reveal_item_in_dir") reveal_item_in_dir(call);
+  else return false;
+  return true;
+}
+
+}  // namespace celdor::platform

@@ -1,0 +1,97 @@
+#include "platform/tasks/task_runtime.hpp"
+
+#include <glib.h>
+
+namespace celdor::platform {
+namespace detail {
+
+void post_to_main(std::shared_ptr<TaskShared> shared, std::move_only_function<void()> work) {
+  struct Posted {
+    std::shared_ptr<TaskShared> shared;
+    std::move_only_function<void()> work;
+  };
+  // An idle source always runs on the thread that iterates the default context. (The context
+  // "invoke" helper would run the work right here whenever it can acquire the context, which it
+  // can each time the main thread sits between two iterations.)
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* posted = static_cast<Posted*>(data);
+        bool stopping = false;
+        {
+          std::lock_guard lock(posted->shared->mutex);
+          stopping = posted->shared->stopping;
+        }
+        // Shutting down happens on the main thread too, so nothing it tears down is used past here.
+        if (!stopping) posted->work();
+        return G_SOURCE_REMOVE;
+      },
+      new Posted{std::move(shared), std::move(work)}, [](gpointer data) { delete static_cast<Posted*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+}  // namespace detail
+
+namespace {
+
+void work(const std::shared_ptr<detail::TaskShared>& shared) {
+  for (;;) {
+    TaskRuntime::Task task;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->work.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+      if (shared->stopping) return;
+      task = std::move(shared->queue.front());
+      shared->queue.pop_front();
+    }
+    // A task that throws loses its own call, not the worker.
+    try {
+      task();
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace
+
+TaskRuntime::TaskRuntime(std::size_t workers)
+    : shared_(std::make_shared<detail::TaskShared>()), main_thread_(std::this_thread::get_id()) {
+  workers_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([shared = shared_] { work(shared); });
+}
+
+TaskRuntime::~TaskRuntime() { shutdown(); }
+
+bool TaskRuntime::spawn(Task task) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return false;
+    shared_->queue.push_back(std::move(task));
+  }
+  shared_->work.notify_one();
+  return true;
+}
+
+void TaskRuntime::shutdown() {
+  std::deque<Task> dropped;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return;
+    shared_->stopping = true;
+    dropped.swap(shared_->queue);
+  }
+  shared_->work.notify_all();
+  shared_->replies.notify_all();
+  dropped.clear();
+  for (auto& worker : workers_) {
+    // A task cannot wait for its own worker to end.
+    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+    else worker.join();
+  }
+  workers_.clear();
+}
+
+}  // namespace celdor::platform
