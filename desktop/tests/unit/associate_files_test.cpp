@@ -4,6 +4,8 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "scoped_env.hpp"
 #include <sys/resource.h>
 
 #include <csignal>
@@ -33,20 +35,7 @@ const std::string kBlock =
     "text/markdown=kelvanto-celdor.desktop\n"
     "text/plain=kelvanto-celdor.desktop\n";
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { previous_ ? setenv(name_.c_str(), previous_->c_str(), 1) : unsetenv(name_.c_str()); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using test::ScopedEnv;
 
 class ScopedWorkingDirectory {
  public:

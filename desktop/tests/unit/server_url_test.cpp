@@ -1,6 +1,8 @@
 #include "lib/commands/server_url.hpp"
 
 #include <gtest/gtest.h>
+
+#include "scoped_env.hpp"
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,18 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { previous_ ? setenv(name_.c_str(), previous_->c_str(), 1) : unsetenv(name_.c_str()); }
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using test::ScopedEnv;
 
 class ServerUrl : public ::testing::Test {
  protected:
