@@ -1,22 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "support/harness.hpp"
+#include "support/local_page.hpp"
 
 namespace celdor::test {
 namespace {
 
-class Bridge : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"));
-    ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
-  }
-  WebKitWebView* view() { return main_view(*app_); }
-
-  TempDir home_;
-  ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
-  ScopedEnv url_{"KELVANTO_SERVER_URL", "https://editor.example/app"};
-  std::unique_ptr<platform::Application> app_;
+class Bridge : public LocalPageTest {
 };
 
 TEST_F(Bridge, ALocalPageGetsItsCallAnsweredWhateverTheBody) {

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "support/choosers.hpp"
-#include "support/harness.hpp"
+#include "support/local_page.hpp"
 
 namespace celdor::test {
 namespace {
@@ -54,19 +54,9 @@ std::vector<std::string> filter_names(GtkFileChooser* chooser) {
   return names;
 }
 
-class Choosers : public ::testing::Test {
+class Choosers : public LocalPageTest {
  protected:
-  void SetUp() override {
-    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"));
-    ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
-  }
-  WebKitWebView* view() { return main_view(*app_); }
-
-  TempDir home_;
   TempDir docs_;
-  ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
-  ScopedEnv url_{"KELVANTO_SERVER_URL", "https://editor.example/app"};
-  std::unique_ptr<platform::Application> app_;
 };
 
 TEST_F(Choosers, EachChooserAnswersTheChoiceAndNullWhenCancelledOrClosed) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/bridge/arg_errors.hpp"
+
 namespace celdor {
 namespace {
 
@@ -12,10 +14,6 @@ std::string format_float(double value) {
   std::string text = error == std::errc{} ? std::string(buffer, end) : std::to_string(value);
   if (text.find('.') == std::string::npos) text += ".0";
   return text;
-}
-
-std::string invalid_args(std::string_view command, std::string_view key, std::string_view detail) {
-  return std::string("invalid args `").append(key).append("` for command `").append(command).append("`: ").append(detail);
 }
 
 }  // namespace
@@ -39,18 +37,15 @@ std::string describe_json_value(const nlohmann::json& value) {
 std::expected<std::string, std::string> take_string_arg(platform::Body& body, std::string_view command,
                                                          std::string_view key) {
   if (std::holds_alternative<platform::RawBytes>(body)) {
-    return std::unexpected(invalid_args(
-        command, key,
-        "command " + std::string(command) + " expected a value for key " + std::string(key) +
-            " but the IPC call used a bytes payload"));
+    return std::unexpected(platform::bytes_payload(command, key));
   }
   auto& json = std::get<nlohmann::json>(body);
   auto member = json.is_object() ? json.find(key) : json.end();
   if (!json.is_object() || member == json.end())
-    return std::unexpected(invalid_args(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+    return std::unexpected(platform::missing_key(command, key));
   if (!member->is_string())
     return std::unexpected(
-        invalid_args(command, key, "invalid type: " + describe_json_value(*member) + ", expected a string"));
+        platform::invalid_args(command, key, "invalid type: " + describe_json_value(*member) + ", expected a string"));
   return std::move(member->get_ref<std::string&>());
 }
 

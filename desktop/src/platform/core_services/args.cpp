@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/bridge/arg_errors.hpp"
+
 namespace celdor::platform {
 namespace {
 
 using nlohmann::json;
-
-std::string invalid(const Invoke& call, std::string_view key, std::string_view detail) {
-  return std::string("invalid args `").append(key).append("` for command `").append(call.command).append("`: ").append(detail);
-}
 
 std::string wrong_type(const Invoke& call, std::string_view key, const json& found, std::string_view expected) {
   std::string description;
@@ -21,15 +19,14 @@ std::string wrong_type(const Invoke& call, std::string_view key, const json& fou
     case json::value_t::object: description = "map"; break;
     default: description = "number `" + found.dump() + "`"; break;
   }
-  return invalid(call, key, "invalid type: " + description + ", expected " + std::string(expected));
+  return invalid_args(call.command, key, "invalid type: " + description + ", expected " + std::string(expected));
 }
 
 // The member `key`, or nothing when absent; an error when the body is no JSON object.
 Arg<const json*> member(const Invoke& call, std::string_view key) {
   const json* body = std::get_if<json>(&call.body);
   if (!body) {
-    return std::unexpected(invalid(call, key, "command " + call.command + " expected a value for key " +
-                                                  std::string(key) + " but the IPC call used a bytes payload"));
+    return std::unexpected(bytes_payload(call.command, key));
   }
   if (!body->is_object()) return nullptr;
   auto it = body->find(key);
@@ -39,7 +36,7 @@ Arg<const json*> member(const Invoke& call, std::string_view key) {
 Arg<const json*> required(const Invoke& call, std::string_view key) {
   auto found = member(call, key);
   if (found && !*found)
-    return std::unexpected(invalid(call, key, "command " + call.command + " missing required key " + std::string(key)));
+    return std::unexpected(missing_key(call.command, key));
   return found;
 }
 

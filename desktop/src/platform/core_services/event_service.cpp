@@ -1,6 +1,7 @@
 // event:listen {event, handler} -> id, event:unlisten {event, id}, event:emit {event, payload},
 // event:emit_to {target, event, payload}: target is a web view's label. A listener belongs to the
 // document that registered it and only hears events while that document is shown.
+#include "platform/bridge/arg_errors.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core_services/args.hpp"
 #include "platform/core_services/core_services.hpp"
@@ -10,7 +11,7 @@ namespace {
 
 Arg<std::string> event_name(const Invoke& call) {
   auto event = string_arg(call, "event");
-  if (event && event->empty()) return std::unexpected("invalid args `event` for command `" + call.command + "`: the event name is empty");
+  if (event && event->empty()) return std::unexpected(invalid_args(call.command, "event", "the event name is empty"));
   return event;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "platform/bridge/arg_errors.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/tasks/task_runtime.hpp"
@@ -128,8 +129,7 @@ class OperationArgs {
 
   void fail(std::string_view key, std::string_view detail) {
     if (!error_)
-      error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " +
-               std::string(detail);
+      error_ = invalid_args(command_, key, detail);
   }
 
   std::string_view command_;
