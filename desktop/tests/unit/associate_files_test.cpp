@@ -180,6 +180,21 @@ TEST(AssociateFiles, AFailureNamesItsStepAndKeepsWhatCameBefore) {
          EXPECT_EQ(read_file(h.list_file()), "[Default Applications]\ntext/csv=caf\xE9.desktop\n");
          EXPECT_EQ(entries(h.config()), std::vector<std::string>{"mimeapps.list"});
        }},
+      // Neither may hold the command up: a pipe waits for a writer, a device may never end.
+      {"the list is a pipe",
+       [](const TempHome& h) {
+         fs::create_directories(h.config());
+         ASSERT_EQ(::mkfifo(h.list_file().c_str(), 0600), 0);
+       },
+       [](const TempHome& h) { return "error: lecture mimeapps : " + h.list_file() + " : Invalid argument (os error 22)"; },
+       true, [](const TempHome& h) { EXPECT_TRUE(fs::is_fifo(h.list_file())); }},
+      {"the list is a link to a device",
+       [](const TempHome& h) {
+         fs::create_directories(h.config());
+         fs::create_symlink("/dev/zero", h.list_file());
+       },
+       [](const TempHome& h) { return "error: lecture mimeapps : " + h.list_file() + " : Invalid argument (os error 22)"; },
+       true, [](const TempHome& h) { EXPECT_EQ(fs::read_symlink(h.list_file()), "/dev/zero"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +243,26 @@ TEST(AssociateFiles, AFailedRewriteLeavesTheFormerListWhole) {
   EXPECT_EQ(answer, "error: écriture mimeapps : File too large (os error 27)");
   EXPECT_EQ(read_file(home.list_file()), before);
   EXPECT_EQ(entries(home.config()), std::vector<std::string>{"mimeapps.list"});
+}
+
+TEST(AssociateFiles, AFailedEntryWriteLeavesTheFormerEntryWhole) {
+  TempHome home;
+  fs::create_directories(home.applications());
+  const std::string former = "[Desktop Entry]\nType=Application\nName=Kelvanto Celdor\nExec=/opt/celdor/kelvanto-celdor %f\n";
+  write_file(home.entry_file(), former);
+
+  const std::string answer = test::run_in_child([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+    return outcome(associate_files());
+  });
+  EXPECT_EQ(answer, "error: écriture .desktop : File too large (os error 27)");
+  EXPECT_EQ(read_file(home.entry_file()), former);
+  EXPECT_EQ(entries(home.applications()), std::vector<std::string>{"kelvanto-celdor.desktop"});
+  EXPECT_FALSE(fs::exists(home.config()));
 }
 
 TEST(AssociateFiles, ALinkedListStaysLinkedAndTheFileKeepsItsPermissions) {

@@ -1,7 +1,14 @@
 #include "lib/commands/list_dir.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <thread>
 
 #include "lib/text/system_error.hpp"
 #include "test_files.hpp"
@@ -91,6 +98,87 @@ TEST(ListDir, FailsWhereTheUserMayNotRead) {
       },
       /*as_nobody=*/true);
   EXPECT_EQ(message, "Lecture du dossier " + dir.path() + " impossible : " + system_error_text(EACCES));
+}
+
+// Another program renames folders while the listing runs: every name comes from the one folder that
+// was opened, even when its status is read through a link, and never from the one that took its place.
+TEST(ListDir, AFolderSwappedWhileListedIsListedWholeFromOneSide) {
+  TempFolder dir;
+  constexpr int kFiles = 2000;
+  test::fs::create_directory(dir / "targets");
+  write_file(dir / "targets/t", "x");
+  Names sides[2];
+  for (int side = 0; side < 2; ++side) {
+    const std::string name = side == 0 ? "a" : "b";
+    test::fs::create_directory(dir / name);
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string file = name + std::to_string(i) + ".md", link = name + std::to_string(i) + "-link.md";
+      write_file(dir / (name + "/" + file), "x");
+      test::fs::create_symlink(dir / "targets/t", dir / (name + "/" + link));
+      sides[side].push_back(file);
+      sides[side].push_back(link);
+    }
+    std::sort(sides[side].begin(), sides[side].end());
+  }
+
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    while (!done) ::renameat2(AT_FDCWD, (dir / "a").c_str(), AT_FDCWD, (dir / "b").c_str(), RENAME_EXCHANGE);
+  });
+  for (int round = 0; round < 40; ++round) {
+    const auto names = list_dir(dir / "a", ".md");
+    ASSERT_TRUE(names) << names.error();
+    EXPECT_TRUE(*names == sides[0] || *names == sides[1]) << "round " << round << ": " << names->size() << " names";
+  }
+  done = true;
+  swapper.join();
+}
+
+// Another program empties the folder and removes it while the listing runs: the answer is the
+// message for a missing folder, or the names read until then, each whole and in order.
+TEST(ListDir, AFolderEmptiedAndRemovedWhileListedAnswersWhatWasRead) {
+  TempFolder dir;
+  constexpr int kFiles = 100000;
+  const std::string folder = dir / "going";
+  test::fs::create_directory(folder);
+  std::set<std::string> created;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "document-" + std::to_string(i) + ".md";
+    const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+    created.insert(name);
+  }
+
+  std::atomic<bool> go = false;
+  std::thread remover([&] {
+    while (!go) std::this_thread::yield();
+    for (const auto& name : created) ::unlink((folder + "/" + name).c_str());
+    ::rmdir(folder.c_str());
+  });
+  go = true;
+  const auto names = list_dir(folder, ".md");
+  remover.join();
+
+  if (!names) {
+    EXPECT_EQ(names.error(), "Lecture du dossier " + folder + " impossible : " + system_error_text(ENOENT));
+  } else {
+    EXPECT_TRUE(std::is_sorted(names->begin(), names->end()));
+    EXPECT_EQ(std::adjacent_find(names->begin(), names->end()), names->end());
+    for (const auto& name : *names) EXPECT_TRUE(created.contains(name)) << name;
+  }
+  EXPECT_FALSE(test::fs::exists(folder));
+}
+
+// The folder is gone before its first entry is read: the reading fails, and that ends the listing.
+TEST(ListDir, AFolderRemovedAfterItWasOpenedGivesAnEmptyListing) {
+  TempFolder dir;
+  test::fs::create_directory(dir / "gone");
+  const int fd = ::open((dir / "gone").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::rmdir((dir / "gone").c_str()), 0);
+  EXPECT_EQ(list_dir("/proc/self/fd/" + std::to_string(fd), ""), Names{});
+  ::close(fd);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "lib/commands/open_from_arg.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "lib/text/system_error.hpp"
 #include "test_files.hpp"
@@ -55,6 +58,56 @@ TEST(OpenFromArg, ReadsARelativePathAgainstTheWorkingFolder) {
   ASSERT_TRUE(has_document(answer));
   EXPECT_EQ((*answer)->path, "doc.md");
   EXPECT_EQ((*answer)->content, "relatif");
+}
+
+TEST(OpenFromArg, ADocumentReplacedAfterStartUpGivesTheReadsMessageAndUsesThePathUp) {
+  test::TempFolder dir;
+  namespace fs = test::fs;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> replace;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }, system_error_text(EISDIR)},
+      {"text that is not UTF-8", [](const std::string& p) { test::write_file(p, "caf\xE9\n"); }, kInvalidUtf8Text},
+      {"a pipe", [](const std::string& p) { fs::remove(p), ::mkfifo(p.c_str(), 0600); }, system_error_text(EINVAL)},
+      {"a link to nowhere", [](const std::string& p) { fs::remove(p), fs::create_symlink("missing.md", p); },
+       system_error_text(ENOENT)},
+      {"a link to itself", [](const std::string& p) { fs::remove(p), fs::create_symlink(p, p); }, system_error_text(ELOOP)},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / ("doc" + std::to_string(n++) + ".md");
+    test::write_file(path, "# Document\n");
+    AppState state(path);
+    c.replace(path);
+    EXPECT_EQ(open_from_arg(state), std::unexpected("Lecture impossible de " + path + " : " + c.error));
+    EXPECT_EQ(open_from_arg(state), kNothing);
+  }
+}
+
+TEST(OpenFromArg, ADocumentMadeUnreadableAfterStartUpGivesTheReadsMessage) {
+  if (!test::is_root()) GTEST_SKIP() << "needs a second user: the owner may read its own file";
+  test::TempFolder dir;
+  ::chmod(dir.path().c_str(), 0755);
+  test::fs::create_directory(dir / "shut");
+  for (const char* name : {"doc.md", "shut/doc.md"}) test::write_file(dir / name, "# Document\n");
+  ::chmod((dir / "doc.md").c_str(), 0600);
+  ::chmod((dir / "shut").c_str(), 0700);  // the folder closed, the file itself still readable
+
+  for (const std::string path : {dir / "doc.md", dir / "shut/doc.md"}) {
+    const std::string answers = test::run_in_child(
+        [&] {
+          AppState state(path);
+          auto first = open_from_arg(state);
+          auto second = open_from_arg(state);
+          return (first ? std::string("read") : first.error()) + " | " + (second == kNothing ? "null" : "not null");
+        },
+        /*as_nobody=*/true);
+    EXPECT_EQ(answers, "Lecture impossible de " + path + " : " + system_error_text(EACCES) + " | null");
+  }
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ std::expected<std::string, std::string> associate_files() {
   const std::string list_file = config + "/mimeapps.list";
 
   if (auto made = create_folders(applications); !made) return std::unexpected(fill_message(kFolderFailed, {made.error()}));
-  if (auto written = write_whole(entry_file, entry); !written)
+  // Replaced whole: a write cut short must not leave a broken entry where a working one was.
+  if (auto written = replace_whole(entry_file, entry); !written)
     return std::unexpected(fill_message(kEntryWriteFailed, {written.error()}));
 
   // A list that cannot be read is left alone: replacing it would lose the user's other defaults.

@@ -50,11 +50,16 @@ std::expected<void, std::string> create_folders(const std::string& path) {
 }
 
 std::expected<std::string, std::string> read_text_or_empty(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Non-blocking, so that a pipe without a writer cannot hold the command up at the open.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR) return std::string();
     return failure(errno);
   }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return failure(errno);
+  // A folder fails at the read with the system's own error; a pipe or a device (/dev/zero) may never end.
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return failure(EINVAL);
   std::string text;
   char buffer[16 * 1024];
   for (;;) {
@@ -70,19 +75,13 @@ std::expected<std::string, std::string> read_text_or_empty(const std::string& pa
   return text;
 }
 
-std::expected<void, std::string> write_whole(const std::string& path, std::string_view text) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-  if (!fd) return failure(errno);
-  if (auto written = write_all(fd.get(), text); !written) return written;
-  if (const int error = fd.close()) return failure(error);
-  return {};
-}
-
 std::expected<void, std::string> replace_whole(const std::string& path, std::string_view text) {
   const std::string target = final_target(path);
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The folder may allow the rename over a file that the user made read-only.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return failure(errno);
 
   std::string temporary = folder + "." + name + ".XXXXXX";
   UniqueFd fd(g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, 0666));

@@ -14,12 +14,9 @@ std::expected<void, std::string> create_folders(const std::string& path);
 // the empty text.
 std::expected<std::string, std::string> read_text_or_empty(const std::string& path);
 
-// Creates the file or replaces its content, where it is.
-std::expected<void, std::string> write_whole(const std::string& path, std::string_view text);
-
 // Writes a new file beside the one at `path` (following symbolic links) and renames it over it, so
 // that a failed or interrupted write leaves the former content whole. The file keeps its
-// permission bits; a new one gets 0666 less the umask.
+// permission bits; a new one gets 0666 less the umask. A file the user may not write is refused.
 std::expected<void, std::string> replace_whole(const std::string& path, std::string_view text);
 
 }  // namespace celdor

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,8 +22,9 @@ struct CloseDir {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-bool is_regular_file(DIR* dir, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
+// `searchable`: whether the folder lets its entries' status be read at all.
+bool is_regular_file(DIR* dir, const dirent& entry, bool searchable) {
+  if (entry.d_type == DT_REG) return searchable;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat status {};
   return ::fstatat(::dirfd(dir), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
@@ -41,6 +43,8 @@ std::expected<std::vector<std::string>, std::string> list_dir(const std::string&
   if (path.find('\0') != std::string::npos) return failed(kNulInPathText);
   std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
   if (!dir) return failed(system_error_text(errno));
+  // A folder that may be read but not searched shows its names, but no file's status: none counts.
+  const bool searchable = ::faccessat(::dirfd(dir.get()), ".", X_OK, AT_EACCESS) == 0;
 
   std::vector<std::string> names;
   for (;;) {
@@ -49,7 +53,7 @@ std::expected<std::vector<std::string>, std::string> list_dir(const std::string&
     if (!entry) break;
     const std::string_view raw = entry->d_name;
     if (raw == "." || raw == "..") continue;
-    if (!is_regular_file(dir.get(), *entry)) continue;
+    if (!is_regular_file(dir.get(), *entry, searchable)) continue;
     std::string name = path_text(raw);
     if (name.ends_with(ext)) names.push_back(std::move(name));
   }
