@@ -2,8 +2,10 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test bench package check-package screenshot clean
+.PHONY: deps configure build run test bench package check-package screenshot clean fuzz
 
 deps:
 	@scripts/install-deps
@@ -31,6 +33,11 @@ screenshot: build
 
 bench: build
 	@scripts/with-display $(BUILD_DIR)/bin/celdor-bench desktop/bench/results.md
+
+# Builds the fuzz targets with clang in their own build folder and runs each for FUZZ_SECONDS.
+fuzz:
+	@scripts/install-deps fuzz
+	@JOBS=$(JOBS) scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

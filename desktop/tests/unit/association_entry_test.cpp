@@ -51,8 +51,30 @@ TEST(AssociationEntry, QuotesAndEscapesTheProgram) {
       {"/opt/50% off/x", "\"/opt/50%% off/x\" %f"},
       {"/opt/a\tb\nc/x", "\"/opt/a\\tb\\nc/x\" %f"},
       {"/opt/a\rb/x", "/opt/a\\rb/x %f"},
+      // Readers strip white space at the start of a value, form feed and vertical tab included.
+      {"\f/opt/x", "\"\f/opt/x\" %f"},
+      {"\v/opt/x", "\"\v/opt/x\" %f"},
   };
   for (const auto& [program, exec] : cases) EXPECT_EQ(exec_value(desktop_entry_text(program)), exec) << program;
+}
+
+// Key-file readers strip white space at the start of a value before they unescape it; a program
+// whose name starts with a form feed lost it and named another file.
+TEST(AssociationEntry, KeyFileReadersGetTheProgramBackWhateverItStartsWith) {
+  for (const std::string program : {"\f/opt/x", "\v/opt/x", " /opt/x", "\r/opt/x", "/opt/a\fb\vc/x"}) {
+    const std::string entry = desktop_entry_text(program);
+    std::unique_ptr<GKeyFile, decltype(&g_key_file_unref)> keys(g_key_file_new(), g_key_file_unref);
+    ASSERT_TRUE(g_key_file_load_from_data(keys.get(), entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) << entry;
+    platform::GCharPtr exec(g_key_file_get_string(keys.get(), "Desktop Entry", "Exec", nullptr));
+    ASSERT_NE(exec, nullptr) << entry;
+    gint argc = 0;
+    gchar** argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(exec.get(), &argc, &argv, nullptr)) << exec.get();
+    std::unique_ptr<gchar*, decltype(&g_strfreev)> owned(argv, g_strfreev);
+    ASSERT_EQ(argc, 2) << exec.get();
+    EXPECT_EQ(std::string(argv[0]), program) << exec.get();
+    EXPECT_STREQ(argv[1], "%f");
+  }
 }
 
 // The desktop's own readers take the entry as written for every odd program path: the validator

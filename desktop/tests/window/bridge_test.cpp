@@ -43,6 +43,20 @@ TEST_F(Bridge, BadCallsAreRejectedNotDropped) {
   EXPECT_NE(cyclic.value.find("the arguments cannot be sent"), std::string::npos) << cyclic.value;
 }
 
+// A page's script can nest a value far deeper than the bridge takes: the call is refused with a
+// message, and the window goes on answering.
+TEST_F(Bridge, ABodyNestedTooDeeplyIsRefusedAndTheWindowLivesOn) {
+  const auto result = run_script(view(), R"(
+    let value = 1;
+    for (let i = 0; i < 20000; i++) value = [value];
+    const outcome = async (call) => { try { await call(); return "resolved"; } catch (e) { return String(e); } };
+    return [await outcome(() => celdor.event.emit("deep", value)),
+            await outcome(() => celdor.invoke("get_server_url", { payload: value }))];)");
+  const std::string refused = "invalid call body: nested deeper than 512 levels";
+  EXPECT_EQ(result.value, nlohmann::json({refused, refused}).dump());
+  EXPECT_EQ(invoke(view(), "'get_server_url'").value, "\"https://editor.example/app\"");
+}
+
 TEST_F(Bridge, ManyCallsAreEachAnsweredOnceInOrder) {
   const auto result = run_script(view(), R"(
     const answers = [];

@@ -5,8 +5,10 @@
 namespace celdor {
 namespace {
 
-// Characters that make an Exec argument need quotes.
-constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+// Characters that make an Exec argument need quotes. Form feed and vertical tab are not reserved,
+// but key-file readers strip them from the start of a value, so a program named so keeps them only
+// inside quotes.
+constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`\f\v";
 
 // One Exec argument, with every literal % doubled so that "%f" stays the only field code.
 std::string exec_argument(std::string_view argument) {

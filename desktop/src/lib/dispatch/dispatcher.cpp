@@ -16,28 +16,13 @@
 #include "lib/commands/write_text_file.hpp"
 #include "lib/dispatch/answer.hpp"
 #include "lib/dispatch/args.hpp"
+#include "lib/dispatch/run_with_args.hpp"
 #include "platform/core/application.hpp"
 
 namespace celdor {
 namespace {
 
 using platform::Invoke;
-
-// Takes the arguments named by `keys`, in order, and runs `command` with them; the first argument
-// that cannot be taken rejects the call and the command does not run.
-template <std::size_t N, class Command>
-void run_with_args(Invoke& call, const std::array<std::string_view, N>& keys, Command&& command) {
-  std::array<std::string, N> values;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto value = take_string_arg(call.body, call.command, keys[i]);
-    if (!value) {
-      call.responder.reject(std::move(value.error()));
-      return;
-    }
-    values[i] = std::move(*value);
-  }
-  send(call.responder, std::apply(command, std::move(values)));
-}
 
 // Hands the call to a worker of the task runtime and returns at once; `task` answers it from
 // there, later.

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/assets/app_scheme.hpp"
+#include "platform/bridge/call_message.hpp"
 #include "platform/core/application.hpp"
-#include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -30,34 +30,18 @@ void send_reply(WebKitUserMessage* message, Answer answer) {
       message, webkit_user_message_new(kReplyMessage, g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload)));
 }
 
-std::expected<Body, std::string> decode_body(gboolean is_bytes, GVariant* body) {
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(body, &size, 1));
-  if (is_bytes) return RawBytes{std::string(data ? data : "", size)};
-  try {
-    return nlohmann::json::parse(data, data + size);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string("invalid call body: ") + e.what());
-  }
-}
-
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   const auto* binding = static_cast<const BridgeBinding*>(data);
   if (std::strcmp(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
 
   std::shared_ptr<WebKitUserMessage> held(static_cast<WebKitUserMessage*>(g_object_ref(message)), g_object_unref);
-  GVariant* params = webkit_user_message_get_parameters(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sstbay)"))) {
+  auto call = read_call_message(webkit_user_message_get_parameters(message));
+  if (!call) {
     send_reply(message, Answer{false, false, "malformed call"});
     return TRUE;
   }
-  const char* command = nullptr;
-  const char* url = nullptr;
-  guint64 document = 0;
-  gboolean is_bytes = FALSE;
-  GVariant* raw_body = nullptr;
-  g_variant_get(params, "(&s&stb@ay)", &command, &url, &document, &is_bytes, &raw_body);
-  GVariantPtr body_variant(raw_body);
+  const char* command = call->command;
+  const char* url = call->url;
 
   Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); });
   const Window& window = *binding->window;
@@ -68,13 +52,13 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     responder.reject(not_allowed_message(command));
     return TRUE;
   }
-  auto body = decode_body(is_bytes, body_variant.get());
+  auto body = decode_body(call->is_bytes, call->body_bytes());
   if (!body) {
     responder.reject(body.error());
     return TRUE;
   }
   binding->app->route(Invoke{command, std::move(*body), std::move(responder), std::move(grants), binding->app,
-                             window.webview_label(), document});
+                             window.webview_label(), call->document});
   return TRUE;
 }
 

@@ -1,0 +1,40 @@
+// Reading one page call as the web process sends it: the message's parameters and the call's
+// body. Every byte here comes from the web process, which the UI process does not trust.
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/bridge/invoke.hpp"
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::platform {
+
+struct CallMessage {
+  const char* command = "";  // both point into the parameters and live as long as they do
+  const char* url = "";      // address of the document that made the call
+  std::uint64_t document = 0;
+  bool is_bytes = false;  // the body is raw bytes rather than JSON text
+  GVariantPtr body;       // the body's bytes, as a byte array
+
+  std::string_view body_bytes() const;
+};
+
+// The call in `params`, which must be of type (sstbay): command, address, document, whether the
+// body is bytes, body. Nothing for anything else.
+std::optional<CallMessage> read_call_message(GVariant* params);
+
+// The deepest nesting of arrays and objects a JSON body may have. Copying, comparing and writing a
+// value recurse once per level, so a deeper one could exhaust the stack of the thread that does it.
+inline constexpr int kMaxBodyDepth = 512;
+
+// The body as the dispatcher takes it: raw bytes unchanged, or else one JSON value nested at most
+// kMaxBodyDepth levels deep.
+std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view bytes);
+
+}  // namespace celdor::platform

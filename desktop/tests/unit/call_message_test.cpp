@@ -1,0 +1,82 @@
+#include "platform/bridge/call_message.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace celdor::platform {
+namespace {
+
+using nlohmann::json;
+
+GVariantPtr call_params(const char* type, std::string_view body) {
+  GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, body.data(), body.size(), 1);
+  if (std::string_view(type) == "(sstbay)")
+    return adopt_variant(g_variant_new("(sstb@ay)", "read_text_file", "celdor://localhost/index.html",
+                                       guint64{7}, TRUE, bytes));
+  return adopt_variant(g_variant_new("(ss@ay)", "read_text_file", "celdor://localhost/index.html", bytes));
+}
+
+std::string nested(int depth, std::string_view open, std::string_view inner, std::string_view close) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(CallMessage, ReadsTheFivePartsOfACallAndNothingElse) {
+  const auto params = call_params("(sstbay)", "{\"path\":\"/tmp/a\"}");
+  const auto call = read_call_message(params.get());
+  ASSERT_TRUE(call.has_value());
+  EXPECT_STREQ(call->command, "read_text_file");
+  EXPECT_STREQ(call->url, "celdor://localhost/index.html");
+  EXPECT_EQ(call->document, 7u);
+  EXPECT_TRUE(call->is_bytes);
+  EXPECT_EQ(call->body_bytes(), "{\"path\":\"/tmp/a\"}");
+
+  EXPECT_FALSE(read_call_message(call_params("(ssay)", "{}").get()));
+  EXPECT_FALSE(read_call_message(adopt_variant(g_variant_new_string("read_text_file")).get()));
+  EXPECT_FALSE(read_call_message(nullptr));
+}
+
+TEST(CallMessage, DecodesOneJsonValueOrPassesBytes) {
+  auto value = decode_body(false, "{\"path\":\"/tmp/a\",\"n\":[1,2.5,null]}");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(std::get<json>(*value), json::parse("{\"path\":\"/tmp/a\",\"n\":[1,2.5,null]}"));
+
+  auto bytes = decode_body(true, std::string_view("\0\xFF{", 3));
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(std::get<RawBytes>(*bytes).bytes, std::string("\0\xFF{", 3));
+
+  for (const std::string_view text : {"", "{", "{} {}", "{\"a\":\"\xFF\"}", "[1,]"}) {
+    auto body = decode_body(false, text);
+    ASSERT_FALSE(body.has_value()) << text;
+    EXPECT_TRUE(body.error().starts_with("invalid call body: ")) << body.error();
+  }
+}
+
+// A copy or a write of a value recurses once per level: a body nested a million levels deep took
+// the whole process down with a stack overflow when an operation copied it.
+TEST(CallMessage, RefusesBodiesNestedDeeperThanTheLimit) {
+  const std::string too_deep = "invalid call body: nested deeper than 512 levels";
+  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+    auto deepest = decode_body(false, nested(kMaxBodyDepth, open, "1", close));
+    ASSERT_TRUE(deepest.has_value()) << open;
+    const json copy = std::get<json>(*deepest);
+    EXPECT_EQ(json::parse(copy.dump()), copy);
+
+    for (const int depth : {kMaxBodyDepth + 1, 1'000'000}) {
+      auto body = decode_body(false, nested(depth, open, "1", close));
+      ASSERT_FALSE(body.has_value()) << open << depth;
+      EXPECT_EQ(body.error(), too_deep);
+    }
+  }
+  // Arrays and objects count alike, wherever they are in the body.
+  auto mixed = decode_body(false, "{\"path\":\"/tmp/a\",\"payload\":" + nested(kMaxBodyDepth, "[{\"b\":", "1", "}]") + "}");
+  ASSERT_FALSE(mixed.has_value());
+  EXPECT_EQ(mixed.error(), too_deep);
+}
+
+}  // namespace
+}  // namespace celdor::platform
