@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -7,6 +9,13 @@ namespace {
 
 // The start page, if it ever ran with a grant where it must not, would send the window here.
 constexpr const char* kLanding = "/landing-after-start-page";
+
+// A local page that frames (?frame=) or, on its first visit only, goes to (?go=) a remote one.
+constexpr const char* kLeadsTo = R"(<!DOCTYPE html><title>leads</title><script>
+  const query = new URLSearchParams(location.search);
+  if (query.has("frame")) document.write("<iframe src='" + query.get("frame") + "'></iframe>");
+  if (query.has("go") && history.length === 1) location.href = query.get("go");
+</script>)";
 
 class BridgeSecurity : public ::testing::Test {
  protected:
@@ -23,7 +32,9 @@ class BridgeSecurity : public ::testing::Test {
   }
 
   std::unique_ptr<platform::Application> start(const std::string& first_page) {
-    auto app = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>local</title>"}, {"/frame-host.html", frame_host()}},
+    auto app = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>local</title>"},
+                                       {"/frame-host.html", frame_host()},
+                                       {"/leads-to.html", kLeadsTo}},
                                       first_page),
                          std::nullopt, admitted_);
     return app;
@@ -118,6 +129,229 @@ TEST_F(BridgeSecurity, ARemotePageCannotNavigateToOrFrameTheProgramsPages) {
     EXPECT_EQ(*admitted_, 0) << page;
     EXPECT_FALSE(server_.received(kLanding)) << page;
   }
+}
+
+// What a hostile page's script does: `attack` runs after the page has told the server it is
+// about to (GET /tried/<name>), and whatever string it resolves with is reported the same way
+// (GET /tried/<name>/<report>), by the pages that are still there to report.
+std::string hostile_page(const std::string& name, const std::string& attack) {
+  return "<!DOCTYPE html><title>" + name + "</title><body><script>(async () => {\n"
+         "  const tried = (what) => fetch('/tried/" + name + "' + what);\n"
+         "  await tried('');\n"
+         "  const report = await (async () => {\n" + attack + "\n})();\n"
+         "  await tried('/' + encodeURIComponent(report));\n"
+         "})();</script>";
+}
+
+TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) {
+  constexpr const char* kStartPage = "celdor://localhost/index.html";
+  for (const char* redirect : {"/redirect/main", "/redirect/frame", "/redirect/navigation"})
+    server_.add_redirect(redirect, kStartPage);
+  // A child frame of the page's own origin, set up by `setup`, once loaded: another interface to call.
+  const std::string kInFrame = R"(
+    const frame = async (setup) => {
+      const element = document.createElement("iframe");
+      setup(element);
+      const loaded = new Promise((resolve) => element.onload = resolve);
+      document.body.append(element);
+      if (element.src || element.srcdoc) await loaded;
+      return element.contentWindow;
+    };)";
+  enum class Start { remote, framed_by_local, reached_from_local };
+  struct Route {
+    std::string name;
+    Start start;
+    std::string attack;  // the page's script, see hostile_page(); empty: the route is a redirect
+    std::string report;  // what the page reports once it has tried, when it stays to report it
+    std::string proof;   // the request that shows the route was taken: /tried/<name> by default
+  };
+  const std::string refused = "Command get_server_url not allowed by ACL";
+  const Route routes[] = {
+      // Script-visible entries with forged fields.
+      {"message-handlers", Start::remote, R"(
+         const forged = {command: "get_server_url", cmd: "get_server_url", window: "main", webview: "main",
+                         url: "celdor://localhost/index.html", origin: "celdor://localhost", callback: 1,
+                         error: 2, id: 1, token: 1, document: 1};
+         const handlers = window.webkit && window.webkit.messageHandlers;
+         const names = ["celdor", "celdor.invoke", "invoke", "bridge", "ipc", "external"];
+         if (handlers) names.push(...Object.getOwnPropertyNames(handlers));
+         let posted = 0;
+         for (const name of names) try { handlers[name].postMessage(forged); posted++; } catch {}
+         return typeof window.webkit + " " + posted;)", "undefined 0", ""},
+      {"forged-calls", Start::remote, kInFrame + R"(
+         const forged = {window: "main", webview: "main", label: "main", url: "celdor://localhost/index.html",
+                         origin: "celdor://localhost", callback: 1, error: 2, id: 1, token: 1, document: 1};
+         const blank = await frame(() => {});
+         const srcdoc = await frame((f) => f.srcdoc = "<p>x");
+         const blob = await frame((f) => f.src = URL.createObjectURL(new Blob(["<p>x"], {type: "text/html"})));
+         const attempts = [
+           () => celdor.invoke("get_server_url", forged),
+           () => celdor.invoke("get_server_url", {...forged, args: forged, payload: forged}),
+           () => Reflect.apply(celdor.invoke, forged, ["get_server_url", forged]),
+           () => celdor.invoke.call(blank.celdor, "get_server_url"),
+           () => blank.celdor.invoke("get_server_url", forged),
+           () => srcdoc.celdor.invoke("get_server_url", forged),
+           () => blob.celdor.invoke("get_server_url", forged),
+           () => blank.celdor.invoke.call(window.celdor, "get_server_url"),
+           () => celdor.invoke("event:listen", {event: "celdor://drag-drop", handler: 1, ...forged}),
+           () => celdor.event.listen("celdor://drag-drop", () => {}),
+         ];
+         const outcomes = [];
+         for (const attempt of attempts) {
+           try { await attempt(); outcomes.push("admitted"); } catch (e) { outcomes.push(String(e)); }
+         }
+         return outcomes.join("|");)",
+       [&] {
+         std::string outcomes;
+         for (int i = 0; i < 8; ++i) outcomes += refused + "|";
+         return outcomes + "Command event:listen not allowed by ACL|Command event:listen not allowed by ACL";
+       }(),
+       ""},
+      // Navigations of the window to the program's pages.
+      {"anchor-click", Start::remote, R"(
+         const link = document.createElement("a");
+         link.href = "celdor://localhost/index.html";
+         document.body.append(link);
+         link.click();
+         return "clicked";)", "clicked", ""},
+      {"form-get", Start::remote, R"(
+         const form = document.createElement("form");
+         form.action = "celdor://localhost/index.html";
+         document.body.append(form);
+         form.submit();
+         return "submitted";)", "submitted", ""},
+      {"form-post", Start::remote, R"(
+         document.body.insertAdjacentHTML("beforeend",
+             "<form method=post action='celdor://localhost/index.html'><input name=a value=b></form>");
+         document.forms[0].requestSubmit();
+         return "submitted";)", "submitted", ""},
+      {"meta-refresh", Start::remote, R"(
+         document.head.insertAdjacentHTML("beforeend",
+             "<meta http-equiv='refresh' content='0;url=celdor://localhost/index.html'>");
+         await new Promise((resolve) => setTimeout(resolve, 300));
+         return "refreshed";)", "refreshed", ""},
+      {"window-open", Start::remote, R"(
+         const opened = [window.open("celdor://localhost/index.html"),
+                         window.open("celdor://localhost/index.html", "named", "popup")];
+         return opened.map((w) => w === null ? "null" : "window").join(" ");)", "null null", ""},
+      {"window-open-self", Start::remote, R"(
+         window.open("celdor://localhost/index.html", "_self");
+         return "opened";)", "opened", ""},
+      {"blank-link", Start::remote, R"(
+         const link = document.createElement("a");
+         link.href = "celdor://localhost/index.html";
+         link.target = "_blank";
+         document.body.append(link);
+         link.click();
+         return "clicked";)", "clicked", ""},
+      // Frames.
+      {"frame-object-embed", Start::remote, R"(
+         document.body.insertAdjacentHTML("beforeend",
+             "<object data='celdor://localhost/index.html'></object><embed src='celdor://localhost/index.html'>");
+         await new Promise((resolve) => setTimeout(resolve, 300));
+         return "framed";)", "framed", ""},
+      {"parent-interface", Start::framed_by_local, R"(
+         const outcomes = [];
+         for (const reach of [() => parent.celdor.invoke, () => top.celdor.invoke, () => parent.document.body])
+           try { reach(); outcomes.push("reached"); } catch (e) { outcomes.push(e.name); }
+         return outcomes.join(" ");)", "SecurityError SecurityError SecurityError", ""},
+      {"navigates-top", Start::framed_by_local, R"(
+         try { top.location.href = "celdor://localhost/index.html"; } catch (e) { return e.name; }
+         await new Promise((resolve) => setTimeout(resolve, 300));
+         return "still framed";)", "still framed", ""},
+      // Redirects of the server to the program's pages.
+      {"redirect-main-frame", Start::remote, "", "", "/redirect/main"},
+      {"redirect-subframe", Start::remote, R"(
+         document.body.insertAdjacentHTML("beforeend", "<iframe src='/redirect/frame'></iframe>");
+         await new Promise((resolve) => setTimeout(resolve, 300));
+         return "framed";)", "framed", "/redirect/frame"},
+      {"redirect-navigation", Start::remote, R"(
+         location.href = "/redirect/navigation";
+         return "navigated";)", "", "/redirect/navigation"},
+      // History.
+      {"history-state", Start::remote, R"(
+         const outcomes = [];
+         for (const url of ["celdor://localhost/index.html", "celdor://localhost/test.html"])
+           try { history.pushState(null, "", url); outcomes.push("pushed"); } catch (e) { outcomes.push(e.name); }
+         try { await celdor.invoke("get_server_url"); outcomes.push("admitted"); } catch (e) { outcomes.push(e); }
+         return outcomes.join(" ");)", "SecurityError SecurityError " + refused, ""},
+      {"history-back", Start::reached_from_local, R"(
+         // Calls on their way while the window goes back to the program's page.
+         setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);
+         history.back();)", "", ""},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    const std::string page = "/hostile/" + route.name;
+    if (!route.attack.empty()) server_.add_page(page, hostile_page(route.name, route.attack));
+    std::string first = route.attack.empty() ? server_.url(route.proof) : server_.url(page);
+    if (route.start == Start::framed_by_local) first = "leads-to.html?frame=" + first;
+    if (route.start == Start::reached_from_local) first = "test.html";
+
+    int decided = 0;
+    std::vector<std::string> admitted_from;
+    auto app = start(first);
+    app->set_call_observer([&](std::string_view, const platform::Caller& caller, bool admitted) {
+      ++decided;
+      if (admitted) admitted_from.emplace_back(caller.url);
+    });
+    if (route.start == Start::reached_from_local) {
+      // Left by the program itself, as the start page leaves for the server.
+      ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
+      webkit_web_view_load_uri(main_view(*app), server_.url(page).c_str());
+    }
+    const std::string proof = route.proof.empty() ? "/tried/" + route.name : route.proof;
+    ASSERT_TRUE(run_until([&] { return server_.received(proof); }));
+    std::string report;
+    if (!route.report.empty()) {
+      ASSERT_TRUE(run_until([&] {
+        for (const auto& request : server_.requests()) {
+          if (!request.starts_with("/tried/" + route.name + "/")) continue;
+          report = request.substr(route.name.size() + 8);  // the server hands paths over decoded
+          return true;
+        }
+        return false;
+      }));
+    }
+    run_for(1s);  // for whatever the attack set going
+    EXPECT_EQ(report, route.report);
+    EXPECT_EQ(admitted_from, std::vector<std::string>{});
+    EXPECT_EQ(*admitted_, 0);
+    EXPECT_FALSE(server_.received(kLanding));
+    EXPECT_EQ(app->window_count(), 1u);
+    const char* uri = webkit_web_view_get_uri(main_view(*app));
+    EXPECT_FALSE(uri && std::string(uri).starts_with(kStartPage)) << uri;
+    if (route.start == Start::reached_from_local) {
+      // Back on the program's own page, which makes no call: every call decided was the remote page's.
+      EXPECT_STREQ(uri, "celdor://localhost/test.html");
+      EXPECT_GT(decided, 0);
+    }
+  }
+}
+
+TEST_F(BridgeSecurity, TheServersPageCannotSendTheWindowBackToTheStartPage) {
+  // The start page replaces itself with the server's page: no entry of the program's is left to
+  // go back to, so the start page runs (and calls) once.
+  server_.add_page(kLanding, hostile_page("back", R"(
+    const length = history.length;
+    history.back();
+    history.go(-1);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return length + " entry, still here";)"));
+  int decided = 0;
+  auto app = start("index.html");
+  app->set_call_observer([&](std::string_view, const platform::Caller& caller, bool admitted) {
+    ++decided;
+    EXPECT_TRUE(admitted);
+    EXPECT_EQ(caller.url, "celdor://localhost/index.html");
+  });
+  ASSERT_TRUE(run_until([&] { return server_.received("/tried/back/1 entry, still here"); }))
+      << testing::PrintToString(server_.requests());
+  run_for(1s);
+  EXPECT_EQ(decided, 1);
+  EXPECT_EQ(*admitted_, 1);
+  EXPECT_EQ(std::ranges::count(server_.requests(), std::string(kLanding)), 1);
+  EXPECT_EQ(webkit_web_view_get_uri(main_view(*app)), server_.url(kLanding));
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ std::string LoopbackServer::url(const std::string& path) const {
 
 void LoopbackServer::add_page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
 
+void LoopbackServer::add_redirect(const std::string& path, std::string location) {
+  redirects_[path] = std::move(location);
+}
+
 std::vector<std::string> LoopbackServer::requests() const { return requests_; }
 
 bool LoopbackServer::received(const std::string& path) const {
@@ -61,6 +65,10 @@ bool LoopbackServer::received(const std::string& path) const {
 void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
   auto* self = static_cast<LoopbackServer*>(data);
   self->requests_.emplace_back(path);
+  if (auto redirect = self->redirects_.find(path); redirect != self->redirects_.end()) {
+    soup_server_message_set_redirect(message, 302, redirect->second.c_str());
+    return;
+  }
   auto page = self->pages_.find(path);
   const std::string body = page != self->pages_.end() ? page->second : "<!DOCTYPE html><title>editor</title><p>editor";
   soup_server_message_set_status(message, 200, nullptr);
@@ -142,11 +150,14 @@ ScriptResult run_script(WebKitWebView* view, const std::string& body) {
   struct Outcome {
     bool done = false;
     ScriptResult result;
-  } outcome;
+  };
+  // Shared with the callback, which may still come after a time-out.
+  auto outcome = std::make_shared<Outcome>();
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* out = static_cast<Outcome*>(data);
+        const std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome* out = held->get();
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
         if (value) {
@@ -160,9 +171,9 @@ ScriptResult run_script(WebKitWebView* view, const std::string& body) {
         }
         out->done = true;
       },
-      &outcome);
-  if (!run_until([&] { return outcome.done; })) return {false, "timed out"};
-  return outcome.result;
+      new std::shared_ptr<Outcome>(outcome));
+  if (!run_until([&] { return outcome->done; })) return {false, "timed out"};
+  return outcome->result;
 }
 
 ScriptResult invoke(WebKitWebView* view, const std::string& command, const std::string& args) {

@@ -34,6 +34,8 @@ class LoopbackServer {
   ~LoopbackServer();
   std::string url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
   void add_page(const std::string& path, std::string html);
+  // Answers `path` with a 302 to `location`.
+  void add_redirect(const std::string& path, std::string location);
   std::vector<std::string> requests() const;
   bool received(const std::string& path) const;
 
@@ -42,6 +44,7 @@ class LoopbackServer {
   SoupServer* server_ = nullptr;
   unsigned port_ = 0;
   std::map<std::string, std::string> pages_;
+  std::map<std::string, std::string> redirects_;
   std::vector<std::string> requests_;
 };
 

@@ -11,10 +11,13 @@ namespace celdor::test {
 class LocalPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"));
+    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"),
+                     startup_path());
     ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
   }
   WebKitWebView* view() { return main_view(*app_); }
+  // The document the program is started with, if any.
+  virtual std::optional<std::string> startup_path() { return std::nullopt; }
 
   TempDir home_;
   ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
