@@ -97,7 +97,7 @@ TEST(OpenFromArg, ADocumentMadeUnreadableAfterStartUpGivesTheReadsMessage) {
   ::chmod((dir / "doc.md").c_str(), 0600);
   ::chmod((dir / "shut").c_str(), 0700);  // the folder closed, the file itself still readable
 
-  for (const std::string path : {dir / "doc.md", dir / "shut/doc.md"}) {
+  for (const std::string& path : {std::string(dir / "doc.md"), std::string(dir / "shut/doc.md")}) {
     const std::string answers = test::run_in_child(
         [&] {
           AppState state(path);

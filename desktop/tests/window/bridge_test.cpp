@@ -18,7 +18,8 @@ TEST_F(Bridge, ALocalPageGetsItsCallAnsweredWhateverTheBody) {
 }
 
 TEST_F(Bridge, NamesNoGrantListsAreRefusedBeforeDispatch) {
-  const std::pair<const char*, const char*> cases[] = {
+  using namespace std::string_literals;
+  const std::pair<const char*, std::string> cases[] = {
       {"'Get_server_url'", "Command Get_server_url not allowed by ACL"},
       {"'get_server_url '", "Command get_server_url  not allowed by ACL"},
       {"'GET_SERVER_URL'", "Command GET_SERVER_URL not allowed by ACL"},
@@ -27,6 +28,9 @@ TEST_F(Bridge, NamesNoGrantListsAreRefusedBeforeDispatch) {
       {"'window:set_title'", "Command window:set_title not allowed by ACL"},
       {"'opener:open_path'", "Command opener:open_path not allowed by ACL"},
       {"'caf\\u00e9'", "Command caf\u00e9 not allowed by ACL"},
+      // A NUL must not end the name early and let the part before it through.
+      {"'get_server_url\\u0000x'", "Command get_server_url\0x not allowed by ACL"s},
+      {"'\\u0000'", "Command \0 not allowed by ACL"s},
   };
   for (const auto& [name, message] : cases) {
     const auto result = invoke(view(), name);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -99,8 +100,10 @@ void settle(JSCValue* function, JSCValue* value) {
   if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
 }
 
-void reject_with(JSCValue* reject, const char* message) {
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(reject), message);
+void reject_with(JSCValue* reject, std::string_view message) {
+  GBytes* bytes = g_bytes_new(message.data(), message.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(jsc_value_get_context(reject), bytes);
+  g_bytes_unref(bytes);
   settle(reject, value);
   g_object_unref(value);
 }
@@ -190,11 +193,21 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     reject_with(reject, error.c_str());
     return;
   }
-  char* name = jsc_value_to_string(command);
+  GBytes* name_bytes = jsc_value_to_string_as_bytes(command);
+  gsize name_size = 0;
+  const auto* name_data = static_cast<const char*>(g_bytes_get_data(name_bytes, &name_size));
+  const std::string name(name_data ? name_data : "", name_size);
+  g_bytes_unref(name_bytes);
+  // The message carries the name as a C string, which would end it at a NUL: "x\0y" would be taken
+  // for "x". No granted name holds a NUL, so such a call is refused here, its name kept whole.
+  if (name.find('\0') != std::string::npos) {
+    reject_with(reject, "Command " + name + " not allowed by ACL");
+    g_bytes_unref(body);
+    return;
+  }
   const std::string url = calling_document_url();
-  GVariant* params = g_variant_new("(sstb@ay)", name, url.c_str(), target->document, is_bytes,
+  GVariant* params = g_variant_new("(sstb@ay)", name.c_str(), url.c_str(), target->document, is_bytes,
                                    g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
-  g_free(name);
   g_bytes_unref(body);
 
   auto* call = new PendingCall{static_cast<JSCValue*>(g_object_ref(resolve)), static_cast<JSCValue*>(g_object_ref(reject))};
