@@ -32,7 +32,7 @@ using test::LoopbackServer;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartRuns = 5;
+constexpr int kStartRuns = 11;
 constexpr int kIpcRuns = 5;
 constexpr int kIpcCalls = 5000;
 constexpr int kDocumentRuns = 3;
