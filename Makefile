@@ -4,8 +4,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+SANITIZE_BUILD_DIR ?= build-sanitize
 
-.PHONY: deps configure build run test bench package check-package screenshot clean fuzz
+.PHONY: deps configure build run test bench package check-package screenshot clean fuzz test-sanitize
 
 deps:
 	@scripts/install-deps
@@ -21,6 +22,13 @@ run: build
 
 test: build
 	@scripts/with-display ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Every target built with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its
+# own, and every test run with the sanitizers' settings of scripts/with-sanitizers.
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD_DIR) $(CMAKE_FLAGS) -DCELDOR_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	@scripts/with-display scripts/with-sanitizers ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB

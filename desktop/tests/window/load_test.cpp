@@ -201,6 +201,10 @@ TEST_F(Load, ThousandsOfConcurrentCallsAreEachAnsweredOnceRightlyAndInOrder) {
 }
 
 TEST_F(Load, MemoryStaysFlatAcrossBursts) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Freed blocks wait in AddressSanitizer's quarantine, so resident memory grows whatever we do.
+  GTEST_SKIP() << "resident memory is not the program's own under AddressSanitizer";
+#endif
   // Each burst moves about 35 MiB of documents through the UI process (64 writes and 64 reads of
   // 270 KiB) besides some 3,000 small calls. The first bursts grow the allocator's arenas and the
   // toolkit's caches to their working size; after that a burst gives back what it takes, and

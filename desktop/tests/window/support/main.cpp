@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
   g_get_user_data_dir();
   g_get_user_state_dir();
   g_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", TRUE);
+  // Without a session bus there is neither dconf nor an accessibility bus to look for.
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
 
   int status = 1;
   if (gtk_init_check(nullptr, nullptr)) status = RUN_ALL_TESTS();
