@@ -75,8 +75,4 @@ std::vector<std::string> Acl::granted_commands() const {
   return out;
 }
 
-std::string not_allowed_message(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
-}
-
 }  // namespace celdor::platform

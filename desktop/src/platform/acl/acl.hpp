@@ -1,6 +1,8 @@
 // The permission layer: which caller may run which command, from the resolved grant table.
 #pragma once
 
+#include "platform/acl/not_allowed.hpp"
+
 #include <expected>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -51,7 +53,5 @@ class Acl {
   std::map<std::string, Scope, std::less<>> scopes_;
 };
 
-// The refusal every caller gets for a command it may not run.
-std::string not_allowed_message(std::string_view command);
 
 }  // namespace celdor::platform

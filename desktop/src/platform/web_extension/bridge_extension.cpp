@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/acl/not_allowed.hpp"
+
 namespace {
 
 constexpr const char* kInvokeMessage = "celdor.invoke";
@@ -201,7 +203,7 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   // The message carries the name as a C string, which would end it at a NUL: "x\0y" would be taken
   // for "x". No granted name holds a NUL, so such a call is refused here, its name kept whole.
   if (name.find('\0') != std::string::npos) {
-    reject_with(reject, "Command " + name + " not allowed by ACL");
+    reject_with(reject, celdor::platform::not_allowed_message(name));
     g_bytes_unref(body);
     return;
   }
