@@ -1,8 +1,5 @@
 // get_server_url with any value of KELVANTO_SERVER_URL and any configuration file, and the
 // configuration file's place for any HOME.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +17,6 @@ using celdor::fuzz::expect;
 namespace fs = std::filesystem;
 
 fs::path home;
-
-void remove_home() {
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
-}
 
 // What the address should be, worked out from the sources by other means than the program's.
 std::string expected_address(const char* environment, const std::string* file) {
@@ -54,10 +46,7 @@ void check_config_file_path(std::string_view given) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder = fs::temp_directory_path() / "celdor-fuzz-home-XXXXXX";
-  if (!::mkdtemp(folder.data())) std::abort();
-  home = folder;
-  std::atexit(remove_home);
+  home = celdor::fuzz::temporary_folder("celdor-fuzz-home");
   fs::create_directories(home / ".config/kelvanto-celdor");
   return 0;
 }

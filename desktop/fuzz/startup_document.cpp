@@ -18,21 +18,11 @@ namespace {
 using celdor::fuzz::expect;
 namespace fs = std::filesystem;
 
-fs::path folder;
-
-void remove_folder() {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string name = fs::temp_directory_path() / "celdor-fuzz-start-XXXXXX";
-  if (!::mkdtemp(name.data())) std::abort();
-  folder = name;
-  std::atexit(remove_folder);
-  fs::current_path(folder);  // relative names resolve here, as a typed name does
+  // Relative names resolve here, as a typed name does.
+  fs::current_path(celdor::fuzz::temporary_folder("celdor-fuzz-start"));
   for (const char* file : {"doc.md", "caf\xC3\xA9.md", "bad\xFF.md", "with space.md", "new\nline.md", "dir/inner.md"}) {
     fs::create_directories(fs::path(file).parent_path().empty() ? "." : fs::path(file).parent_path());
     std::ofstream(file) << "# notes\n";
