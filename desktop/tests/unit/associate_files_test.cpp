@@ -5,10 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scoped_env.hpp"
-#include <sys/resource.h>
-
-#include <csignal>
 #include <optional>
 
 #include "lib/associations/desktop_entry.hpp"
@@ -16,6 +12,7 @@
 #include "lib/dispatch/dispatcher.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "run_program.hpp"
+#include "scoped_env.hpp"
 #include "test_files.hpp"
 
 namespace celdor {
@@ -232,11 +229,7 @@ TEST(AssociateFiles, AFailedRewriteLeavesTheFormerListWhole) {
 
   // A file-size limit below the list's size stops the rewrite part-way; the entry still fits.
   const std::string answer = test::run_in_child([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 4096;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+    if (!test::limit_file_size(4096)) return std::string("setrlimit failed");
     return outcome(associate_files());
   });
   ASSERT_GT(before.size(), 4096u);
@@ -252,11 +245,7 @@ TEST(AssociateFiles, AFailedEntryWriteLeavesTheFormerEntryWhole) {
   write_file(home.entry_file(), former);
 
   const std::string answer = test::run_in_child([] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 64;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+    if (!test::limit_file_size(64)) return std::string("setrlimit failed");
     return outcome(associate_files());
   });
   EXPECT_EQ(answer, "error: écriture .desktop : File too large (os error 27)");

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -55,8 +54,8 @@ class PrivateDisk {
   std::string run(const std::function<std::string()>& body, bool as_nobody = false) const {
     return run_in_child([&] {
       if (::setns(namespace_fd_, CLONE_NEWNS) != 0) return std::string("setns failed");
-      if (as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-        return std::string("could not drop privileges");
+      // Only after setns, which needs the privileges given up here.
+      if (as_nobody && !become_nobody()) return std::string("could not drop privileges");
       return body();
     });
   }

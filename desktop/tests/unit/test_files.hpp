@@ -3,11 +3,13 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +65,17 @@ inline std::vector<std::string> entries(const std::string& folder) {
 
 inline bool is_root() { return ::geteuid() == 0; }
 
+// Makes this process the unprivileged user 65534, without supplementary groups.
+inline bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0; }
+
+// For a child: no file may grow beyond `bytes`, and a write past it fails with EFBIG rather than
+// ending the process with SIGXFSZ.
+inline bool limit_file_size(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 // Runs `body` in a forked child and hands back the text it returns. `as_nobody`: when the tests run
 // as root, the child first becomes the unprivileged user 65534, so that file permissions apply to it.
 inline std::string run_in_child(const std::function<std::string()>& body, bool as_nobody = false) {
@@ -72,11 +85,7 @@ inline std::string run_in_child(const std::function<std::string()>& body, bool a
   if (child < 0) return "fork failed";
   if (child == 0) {
     ::close(pipe_fds[0]);
-    std::string text;
-    if (as_nobody && is_root() && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      text = "could not drop privileges";
-    else
-      text = body();
+    const std::string text = as_nobody && is_root() && !become_nobody() ? "could not drop privileges" : body();
     for (std::size_t at = 0; at < text.size();) {
       const ssize_t n = ::write(pipe_fds[1], text.data() + at, text.size() - at);
       if (n <= 0) break;

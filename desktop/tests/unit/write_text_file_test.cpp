@@ -1,8 +1,6 @@
 #include "lib/commands/write_text_file.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "lib/text/system_error.hpp"
@@ -173,9 +171,7 @@ TEST(WriteTextFile, WritesInPlaceRatherThanGiveTheFileAwayFromItsOwner) {
 std::string write_with_size_limit(const std::string& path, const std::string& content, bool as_nobody) {
   return test::run_in_child(
       [&] {
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::signal(SIGXFSZ, SIG_IGN);
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+        if (!test::limit_file_size(64 * 1024)) return std::string("setrlimit failed");
         return outcome(path, content);
       },
       as_nobody);

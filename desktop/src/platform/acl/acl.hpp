@@ -1,14 +1,14 @@
 // The permission layer: which caller may run which command, from the resolved grant table.
 #pragma once
 
-#include "platform/acl/not_allowed.hpp"
-
 #include <expected>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/acl/not_allowed.hpp"
 
 namespace celdor::platform {
 
@@ -52,6 +52,5 @@ class Acl {
   std::map<std::string, std::vector<Grant>, std::less<>> denials_;
   std::map<std::string, Scope, std::less<>> scopes_;
 };
-
 
 }  // namespace celdor::platform
