@@ -9,6 +9,7 @@
 #include "check.hpp"
 #include "lib/build_settings.hpp"
 #include "lib/commands/server_url.hpp"
+#include "lib/settings/user_config.hpp"
 #include "unicode.hpp"
 
 namespace {

@@ -11,14 +11,17 @@ namespace celdor {
 namespace {
 
 using platform::Caller;
+using platform::PageKind;
 
 const platform::Acl& program_acl() {
   static const platform::Context context = *app_context();
   return context.acl;
 }
 
-const Caller kStartPage{"main", "main", "celdor://localhost/index.html", true};
-const Caller kEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", false};
+const Caller kStartPage{"main", "main", "celdor://localhost/index.html", PageKind::local};
+const Caller kEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", PageKind::remote};
+// The same page once the window's first page has sent the window there (see server_origin.hpp).
+const Caller kTrustedEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", PageKind::server};
 
 TEST(GrantTable, Has107GrantsWithTheExpectedCountPerService) {
   std::map<std::string, int> per_service;
@@ -34,20 +37,25 @@ TEST(GrantTable, Has107GrantsWithTheExpectedCountPerService) {
   EXPECT_EQ(program_acl().granted_commands().size(), 107u);
 }
 
-TEST(GrantTable, AdmitsLocalPagesOfTheMainWindowOnly) {
+TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
   const char* programs[] = {"pick_directory", "pick_open_path", "pick_save_path", "read_text_file", "write_text_file",
                             "list_dir",       "dir_exists",     "associate_files", "get_server_url", "open_from_arg"};
-  const Caller other_window{"second", "second", "celdor://localhost/index.html", true};
+  const Caller other_window{"second", "second", "celdor://localhost/index.html", PageKind::local};
+  const Caller trusted_in_other_window{"second", "second", "https://www.kelvanto.com/celdor.php", PageKind::server};
   for (const char* command : programs) {
-    const auto grants = program_acl().check(command, kStartPage);
-    ASSERT_EQ(grants.size(), 1u) << command;
-    EXPECT_EQ(grants[0]->capability, "main-window");
+    for (const Caller& admitted : {kStartPage, kTrustedEditorPage}) {
+      const auto grants = program_acl().check(command, admitted);
+      ASSERT_EQ(grants.size(), 1u) << command;
+      EXPECT_EQ(grants[0]->capability, "main-window");
+    }
     EXPECT_TRUE(program_acl().check(command, kEditorPage).empty()) << command;
     EXPECT_TRUE(program_acl().check(command, other_window).empty()) << command;
+    EXPECT_TRUE(program_acl().check(command, trusted_in_other_window).empty()) << command;
   }
-  for (const char* operation : {"window:internal_toggle_maximize", "window:title", "opener:open_url",
-                                "dialog:save", "app:version", "event:emit_to", "path:join"}) {
+  // Every operation of the table: the trusted server gets exactly what local pages get.
+  for (const auto& operation : program_acl().granted_commands()) {
     EXPECT_FALSE(program_acl().check(operation, kStartPage).empty()) << operation;
+    EXPECT_FALSE(program_acl().check(operation, kTrustedEditorPage).empty()) << operation;
     EXPECT_TRUE(program_acl().check(operation, kEditorPage).empty()) << operation;
   }
 }
@@ -57,6 +65,7 @@ TEST(GrantTable, RefusesEverythingElse) {
                            "window:set_title", "window:set_size", "window:close", "window:create", "app:exit",
                            "opener:open_path", "webview:create_webview", "window:title ", "opener:"}) {
     EXPECT_TRUE(program_acl().check(name, kStartPage).empty()) << '"' << name << '"';
+    EXPECT_TRUE(program_acl().check(name, kTrustedEditorPage).empty()) << '"' << name << '"';
   }
   EXPECT_EQ(platform::not_allowed_message("Get_server_url"), "Command Get_server_url not allowed by ACL");
 }
@@ -81,11 +90,14 @@ TEST(PermissionResolver, RemoteOriginsDenialsAndBrokenReferences) {
   ASSERT_TRUE(resolved.has_value()) << resolved.error();
   auto acl = platform::Acl::from_json(*resolved);
   ASSERT_TRUE(acl.has_value());
-  const Caller remote{"main", "main", "https://app.example/page", false};
+  const Caller remote{"main", "main", "https://app.example/page", PageKind::remote};
   EXPECT_EQ(acl->check("demo:read", remote).size(), 1u);
   EXPECT_TRUE(acl->check("demo:write", remote).empty());  // a denial wins over the grant
-  EXPECT_TRUE(acl->check("demo:read", {"main", "main", "https://app.other/page", false}).empty());
-  EXPECT_TRUE(acl->check("demo:read", {"main", "main", "celdor://localhost/index.html", true}).empty());
+  EXPECT_TRUE(acl->check("demo:read", {"main", "main", "https://app.other/page", PageKind::remote}).empty());
+  EXPECT_TRUE(acl->check("demo:read", {"main", "main", "celdor://localhost/index.html", PageKind::local}).empty());
+  // The window's trusted server is a remote page too: listed patterns admit it, no more.
+  EXPECT_EQ(acl->check("demo:read", {"main", "main", "https://app.example/page", PageKind::server}).size(), 1u);
+  EXPECT_TRUE(acl->check("demo:read", {"main", "main", "https://app.other/page", PageKind::server}).empty());
 
   const platform::PermissionSource broken[] = {
       {"broken.json", R"({"identifier": "x", "windows": ["main"], "permissions": ["demo:allow-nothing"]})"}};

@@ -1,8 +1,6 @@
 #include "lib/commands/server_url.hpp"
 
 #include <gtest/gtest.h>
-
-#include "scoped_env.hpp"
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <optional>
 
 #include "lib/build_settings.hpp"
+#include "lib/settings/user_config.hpp"
+#include "scoped_env.hpp"
 
 namespace celdor {
 namespace {
@@ -116,6 +116,27 @@ TEST(DefaultServerUrl, IsAnHttpsAddressOnARemoteHost) {
   EXPECT_TRUE(url.ends_with("/celdor.php")) << url;
   EXPECT_EQ(url.find("localhost"), std::string::npos);
   EXPECT_EQ(url.find("127."), std::string::npos);
+}
+
+// The switch that keeps the server's pages away from the program's grants.
+TEST_F(ServerUrl, ServerGrantsAreOffOnlyForAnExplicitFalse) {
+  ScopedEnv home("HOME", home_.string());
+  EXPECT_TRUE(server_grants_enabled());  // no file
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"server_grants": false})", false},
+      {R"({"server_url": "https://editor.example", "server_grants": false})", false},
+      {R"({"server_grants": true})", true},
+      {R"({"server_grants": "false"})", true},
+      {R"({"server_grants": 0})", true},
+      {R"({"server_grants": null})", true},
+      {R"({"server_url": "https://editor.example"})", true},
+      {R"([{"server_grants": false}])", true},
+      {R"({"server_grants": false)", true},  // not JSON: the file says nothing
+  };
+  for (const auto& [text, enabled] : cases) {
+    write_config(text);
+    EXPECT_EQ(server_grants_enabled(), enabled) << text;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,4 @@ namespace celdor {
 
 std::string get_server_url();
 
-// ~/.config/kelvanto-celdor/config.json for the given HOME (no separator doubled; empty stays relative).
-std::string config_file_path(std::string_view home);
-
 }  // namespace celdor

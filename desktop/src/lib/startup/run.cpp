@@ -8,6 +8,7 @@
 
 #include "lib/app_state.hpp"
 #include "lib/dispatch/dispatcher.hpp"
+#include "lib/settings/user_config.hpp"
 #include "lib/startup/app_context.hpp"
 #include "lib/startup/startup_document.hpp"
 #include "platform/core/builder.hpp"
@@ -41,6 +42,7 @@ void run(int argc, char** argv) {
   builder.service(std::make_unique<platform::FileChooserService>());
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
   builder.dispatcher(dispatch);
+  builder.server_grants(server_grants_enabled);
 
   auto context = app_context();
   if (!context) fail("the application context cannot be built: " + context.error());

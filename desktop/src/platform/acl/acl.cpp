@@ -15,7 +15,12 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
 
 bool applies(const Grant& grant, const Caller& caller) {
   const bool place = any_matches(grant.windows, caller.window) || any_matches(grant.webviews, caller.webview);
-  const bool origin = caller.local ? grant.local : any_matches(grant.remote, caller.url);
+  bool origin = false;
+  switch (caller.kind) {
+    case PageKind::local: origin = grant.local; break;
+    case PageKind::server: origin = grant.server || any_matches(grant.remote, caller.url); break;
+    case PageKind::remote: origin = any_matches(grant.remote, caller.url); break;
+  }
   return place && origin;
 }
 
@@ -28,6 +33,7 @@ std::map<std::string, std::vector<Grant>, std::less<>> read_entries(const json& 
           .windows = entry.at("windows").get<std::vector<std::string>>(),
           .webviews = entry.at("webviews").get<std::vector<std::string>>(),
           .local = entry.at("local").get<bool>(),
+          .server = entry.value("server", false),
           .remote = entry.at("remote").get<std::vector<std::string>>(),
       });
     }

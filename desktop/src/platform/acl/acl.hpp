@@ -17,15 +17,20 @@ struct Grant {
   std::vector<std::string> windows;   // label patterns
   std::vector<std::string> webviews;  // label patterns
   bool local = false;                 // admits the program's own pages
+  bool server = false;                // admits pages of the window's server origin
   std::vector<std::string> remote;    // address patterns of admitted remote pages
 };
+
+// Who wrote the page that calls: the program itself, the server its window was sent to by the
+// program's first page (see server_origin.hpp), or anyone else.
+enum class PageKind { local, server, remote };
 
 // What the engine knows of the sender of a call; never anything the page's script could set.
 struct Caller {
   std::string_view window;   // label of the window holding the web view
   std::string_view webview;  // label of the web view
   std::string_view url;      // address of the document that made the call
-  bool local = false;        // whether that address is one of the program's own pages
+  PageKind kind = PageKind::remote;
 };
 
 struct Scope {

@@ -124,6 +124,7 @@ std::expected<json, std::string> resolve_permissions(std::span<const PermissionS
           {"windows", strings(capability.value("windows", json::array()), "windows")},
           {"webviews", strings(capability.value("webviews", json::array()), "webviews")},
           {"local", origins.value("local", false)},
+          {"server", origins.value("server", false)},
           {"remote", strings(origins.value("remote", json::array()), "remote origins")},
       };
 

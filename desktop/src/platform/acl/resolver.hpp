@@ -15,7 +15,7 @@ struct PermissionSource {
 };
 
 // The result has the form
-//   { "grants":  { command: [ {capability, windows, webviews, local, remote}, ... ] },
+//   { "grants":  { command: [ {capability, windows, webviews, local, server, remote}, ... ] },
 //     "denials": { command: [ ... ] },
 //     "scopes":  { namespace: { "allow": [...], "deny": [...] } } }
 // where a command is the full operation name ("window:title", or a bare name for the program's own).

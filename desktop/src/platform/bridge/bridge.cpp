@@ -13,6 +13,15 @@ namespace {
 constexpr const char* kInvokeMessage = "celdor.invoke";
 constexpr const char* kReplyMessage = "celdor.reply";
 
+// Who wrote the calling document, judged by its address alone: the program, the window's
+// trusted server (the exact origin), or anyone else.
+PageKind page_kind(std::string_view url, const Window& window) {
+  if (is_app_url(url)) return PageKind::local;
+  const auto& server = window.server_origin();
+  if (server && web_origin(url) == server) return PageKind::server;
+  return PageKind::remote;
+}
+
 struct BridgeBinding {
   Application* app;
   Window* window;
@@ -45,7 +54,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
   Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); });
   const Window& window = *binding->window;
-  const Caller caller{window.label(), window.webview_label(), url, is_app_url(url)};
+  const Caller caller{window.label(), window.webview_label(), url, page_kind(url, window)};
   auto grants = binding->app->context().acl.check(command, caller);
   if (const auto& observer = binding->app->call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {

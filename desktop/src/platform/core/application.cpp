@@ -39,9 +39,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
 }  // namespace
 
 Application::Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
-                         Dispatcher dispatcher)
+                         Dispatcher dispatcher, ServerOrigin::Enabled server_grants)
     : context_(std::move(context)), services_(core_services()), state_(std::move(state)),
-      dispatcher_(std::move(dispatcher)) {
+      dispatcher_(std::move(dispatcher)), server_grants_(std::move(server_grants)) {
   // The framework's own operations come first; the program's services follow in their order.
   for (auto& service : services) services_.push_back(std::move(service));
 }
@@ -74,7 +74,7 @@ std::expected<void, std::string> Application::start() {
   for (const auto& service : services_) service->setup(*this);
 
   for (const auto& config : context_.config.windows) {
-    auto window = Window::create(config, web_context_.get(), context_.default_icon,
+    auto window = Window::create(config, web_context_.get(), context_.default_icon, server_grants_,
                                  [this](Window* closed) { on_window_closed(closed); });
     connect_bridge(*this, *window);
     events_.attach(*window);

@@ -66,7 +66,7 @@ class Application {
  private:
   friend class Builder;
   Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
-              Dispatcher dispatcher);
+              Dispatcher dispatcher, ServerOrigin::Enabled server_grants);
   std::expected<void, std::string> start();
   void on_window_closed(Window* window);
 
@@ -75,6 +75,7 @@ class Application {
   TaskRuntime tasks_;  // after the services: its tasks use them until it has shut down
   StateRegistry state_;
   Dispatcher dispatcher_;
+  ServerOrigin::Enabled server_grants_;
   GObjectPtr<WebKitWebContext> web_context_;
   EventHub events_;
   std::unique_ptr<ColorScheme> color_scheme_;

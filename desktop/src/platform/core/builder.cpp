@@ -16,9 +16,15 @@ Builder& Builder::dispatcher(Dispatcher dispatcher) {
   return *this;
 }
 
+Builder& Builder::server_grants(ServerOrigin::Enabled enabled) {
+  server_grants_ = std::move(enabled);
+  return *this;
+}
+
 std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context context) && {
   std::unique_ptr<Application> app(
-      new Application(std::move(context), std::move(services_), std::move(state_), std::move(dispatcher_)));
+      new Application(std::move(context), std::move(services_), std::move(state_), std::move(dispatcher_),
+                      std::move(server_grants_)));
   if (auto started = app->start(); !started) return std::unexpected(started.error());
   return app;
 }

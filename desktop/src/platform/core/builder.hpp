@@ -10,6 +10,7 @@
 #include "platform/core/context.hpp"
 #include "platform/core/service.hpp"
 #include "platform/core/state_registry.hpp"
+#include "platform/window/server_origin.hpp"
 
 namespace celdor::platform {
 
@@ -27,6 +28,10 @@ class Builder {
 
   Builder& dispatcher(Dispatcher dispatcher);
 
+  // Lets each window trust the server its first page sends it to, when `enabled` says so at that
+  // moment (see server_origin.hpp). Without it no server is ever trusted.
+  Builder& server_grants(ServerOrigin::Enabled enabled);
+
   // Creates the application and opens its windows. The window toolkit must be initialised.
   std::expected<std::unique_ptr<Application>, std::string> build(Context context) &&;
 
@@ -38,6 +43,7 @@ class Builder {
   std::vector<std::unique_ptr<Service>> services_;
   StateRegistry state_;
   Dispatcher dispatcher_;
+  ServerOrigin::Enabled server_grants_;
 };
 
 }  // namespace celdor::platform

@@ -41,7 +41,8 @@ WebKitSettings* make_settings(const WebViewConfig& config) {
 }  // namespace
 
 std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebContext* web_context,
-                                       const std::optional<WindowIcon>& icon, ClosedCallback on_closed) {
+                                       const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants,
+                                       ClosedCallback on_closed) {
   std::unique_ptr<Window> self(new Window(config, std::move(on_closed)));
 
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -61,6 +62,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
                                                  settings.get(), nullptr));
   gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
+  self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
 
   if (config.maximized) gtk_window_maximize(self->window_);

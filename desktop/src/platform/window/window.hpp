@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/context.hpp"
+#include "platform/window/server_origin.hpp"
 
 namespace celdor::platform {
 
@@ -18,9 +19,11 @@ class Window {
  public:
   using ClosedCallback = std::function<void(Window*)>;
 
-  // Creates and shows the window; its web view has not loaded anything yet.
+  // Creates and shows the window; its web view has not loaded anything yet. `server_grants` says,
+  // when the window's first page leaves, whether the server it goes to may be trusted.
   static std::unique_ptr<Window> create(const WindowConfig& config, WebKitWebContext* web_context,
-                                        const std::optional<WindowIcon>& icon, ClosedCallback on_closed);
+                                        const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants,
+                                        ClosedCallback on_closed);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -31,6 +34,8 @@ class Window {
   const WindowConfig& config() const { return config_; }
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }
+  // The origin whose pages share the grants of the program's own pages in this window, if any.
+  const std::optional<WebOrigin>& server_origin() const { return server_origin_->get(); }
 
   void load(const std::string& url);
 
@@ -42,6 +47,7 @@ class Window {
   ClosedCallback on_closed_;
   GtkWindow* window_ = nullptr;  // owned by the toolkit while it is shown
   WebKitWebView* web_view_ = nullptr;
+  std::unique_ptr<ServerOrigin> server_origin_;
 };
 
 }  // namespace celdor::platform

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "lib/app_state.hpp"
 #include "lib/dispatch/dispatcher.hpp"
+#include "lib/settings/user_config.hpp"
 #include "lib/startup/app_context.hpp"
 #include "platform/core/builder.hpp"
 #include "platform/services/file_chooser.hpp"
@@ -29,16 +31,36 @@ void run_for(std::chrono::milliseconds duration) {
   run_until([&] { return std::chrono::steady_clock::now() > deadline; }, duration + 1s);
 }
 
+namespace {
+
+// Listens on a new random port of 127.0.0.1 and ::1 (so that "localhost" finds it first time
+// whichever address it tries first), and returns the port.
+unsigned listen_on_new_port(SoupServer* server) {
+  std::set<unsigned> before;
+  GSList* uris = soup_server_get_uris(server);
+  for (GSList* uri = uris; uri; uri = uri->next) before.insert(g_uri_get_port(static_cast<GUri*>(uri->data)));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server, 0, SoupServerListenOptions{}, &error))
+    g_error("cannot listen: %s", error->message);
+  unsigned port = 0;
+  uris = soup_server_get_uris(server);
+  for (GSList* uri = uris; uri; uri = uri->next) {
+    const unsigned candidate = g_uri_get_port(static_cast<GUri*>(uri->data));
+    if (!before.contains(candidate)) port = candidate;
+  }
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return port;
+}
+
+}  // namespace
+
 LoopbackServer::LoopbackServer() {
   server_ = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server_, nullptr, &LoopbackServer::on_request, this, nullptr);
-  GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    g_error("cannot listen: %s", error->message);
-  }
-  GSList* uris = soup_server_get_uris(server_);
-  port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  port_ = listen_on_new_port(server_);
+  second_port_ = listen_on_new_port(server_);
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -48,6 +70,14 @@ LoopbackServer::~LoopbackServer() {
 
 std::string LoopbackServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string LoopbackServer::second_port_url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(second_port_) + path;
+}
+
+std::string LoopbackServer::localhost_url(const std::string& path, bool second_port) const {
+  return "http://localhost:" + std::to_string(second_port ? second_port_ : port_) + path;
 }
 
 void LoopbackServer::add_page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
@@ -130,6 +160,7 @@ std::unique_ptr<platform::Application> build_app(platform::Context context, std:
     if (admitted) ++*admitted;
     return dispatch(call);
   });
+  builder.server_grants(server_grants_enabled);
   auto app = std::move(builder).build(std::move(context));
   if (!app) g_error("cannot build the application: %s", app.error().c_str());
   return std::move(*app);

@@ -26,13 +26,16 @@ bool run_until(const std::function<bool()>& done, std::chrono::milliseconds time
 // Iterates the main loop for `duration`.
 void run_for(std::chrono::milliseconds duration);
 
-// An HTTP server on 127.0.0.1 with a random port. Pages are served by path; any other path gets a
-// small "editor" page. Every request's path is recorded.
+// An HTTP server on the loopback addresses with two random ports. Pages are served by path, the
+// same on both ports; any other path gets a small "editor" page. Every request's path is recorded.
 class LoopbackServer {
  public:
   LoopbackServer();
   ~LoopbackServer();
   std::string url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
+  // The same pages at other origins: the second port, and either port under the name "localhost".
+  std::string second_port_url(const std::string& path) const;
+  std::string localhost_url(const std::string& path, bool second_port = false) const;
   void add_page(const std::string& path, std::string html);
   // Answers `path` with a 302 to `location`.
   void add_redirect(const std::string& path, std::string location);
@@ -43,6 +46,7 @@ class LoopbackServer {
   static void on_request(SoupServer*, SoupServerMessage*, const char* path, GHashTable*, gpointer self);
   SoupServer* server_ = nullptr;
   unsigned port_ = 0;
+  unsigned second_port_ = 0;
   std::map<std::string, std::string> pages_;
   std::map<std::string, std::string> redirects_;
   std::vector<std::string> requests_;

@@ -1,0 +1,46 @@
+#include "lib/settings/user_config.hpp"
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "lib/text/utf8.hpp"
+
+namespace celdor {
+
+std::string config_file_path(std::string_view home) {
+  constexpr std::string_view relative = ".config/kelvanto-celdor/config.json";
+  std::string path(home);
+  if (!path.empty() && !path.ends_with('/')) path += '/';
+  return path += relative;
+}
+
+std::optional<nlohmann::json> read_user_config() {
+  const char* home = std::getenv("HOME");
+  if (!home || !is_utf8(home)) return std::nullopt;
+  const std::string path = config_file_path(home);
+
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  gchar* contents = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &size, nullptr)) return std::nullopt;
+  const std::string text(contents, size);
+  g_free(contents);
+  if (!is_utf8(text)) return std::nullopt;
+
+  // One JSON value, white space around it and nothing else.
+  auto document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object()) return std::nullopt;  // also a parse failure (discarded)
+  return document;
+}
+
+bool server_grants_enabled() {
+  const auto config = read_user_config();
+  if (!config) return true;
+  const auto member = config->find("server_grants");
+  return member == config->end() || *member != false;
+}
+
+}  // namespace celdor
