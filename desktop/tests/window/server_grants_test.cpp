@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "support/choosers.hpp"
+#include "lib/build_settings.hpp"
+#include "platform/acl/origin.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -242,6 +244,99 @@ TEST_F(ServerGrants, FramesOfTheEditorWithoutAnAddressOfItsOriginAreRefused) {
   const std::string refused = "Command get_server_url not allowed by ACL";
   EXPECT_EQ(json::parse(outcomes.value), json::array({refused, refused, refused, refused, refused, "admitted"}));
   EXPECT_EQ(*admitted_, 2);  // the start page's call and the editor's own
+}
+
+TEST_F(ServerGrants, CallsPostedJustBeforeTheEditorLeavesKeepTheirSender) {
+  // The editor calls without pause and then goes to another origin, which calls the same way.
+  const std::string calling = R"(setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);)";
+  for (const std::string& elsewhere : {server_.second_port_url("/elsewhere"), server_.localhost_url("/elsewhere")}) {
+    SCOPED_TRACE(elsewhere);  // the same web process, then (another host) a new one
+    server_.add_page("/racing", "<!DOCTYPE html><script>" + calling + "setTimeout(() => location.href = " +
+                                    js(elsewhere) + ", 200);</script>");
+    server_.add_page("/elsewhere", "<!DOCTYPE html><script>" + calling + "</script>");
+    bool leaving = false;
+    int theirs = 0, editors_while_leaving = 0;
+    std::string failures;
+    url_.reset();
+    start(server_.url("/racing"));
+    app_->set_call_observer([&](std::string_view, const platform::Caller& caller, bool admitted) {
+      if (caller.url == elsewhere) {
+        ++theirs;
+        if (admitted) failures += "admitted a call of the other origin\n";
+      } else if (caller.url == server_.url("/racing")) {
+        if (!admitted) failures += "refused a call of the editor\n";
+        editors_while_leaving += leaving;
+      } else {
+        failures += "a call from " + std::string(caller.url) + "\n";
+      }
+    });
+    // When the editor's navigation has been decided, its calls still on their way are the race.
+    g_signal_connect(view(), "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type, bool* leaving) {
+                       if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) *leaving = true;
+                       return FALSE;
+                     }),
+                     &leaving);
+    ASSERT_TRUE(run_until([&] { return theirs > 2000; }, 30s)) << theirs;
+    EXPECT_EQ(failures, "");
+    EXPECT_GT(editors_while_leaving, 0);  // the race did happen
+    app_.reset();
+  }
+}
+
+TEST_F(ServerGrants, TheTrustedOriginIsWhereTheStartPageWent) {
+  using platform::WebOrigin;
+  const WebOrigin loopback = *platform::web_origin(server_.url("/"));
+  const auto built_in = platform::web_origin(kDefaultServerUrl);
+  ASSERT_TRUE(built_in && platform::may_be_trusted(*built_in));
+  struct Case {
+    std::string answer;  // the server address the start page is given
+    std::optional<WebOrigin> trusted;
+    bool switch_off = false;
+    bool interface = true;
+  };
+  const Case cases[] = {
+      {server_.url("/editor"), loopback},
+      {" " + server_.localhost_url("/editor") + "\n", WebOrigin{"http", "localhost", loopback.port}},
+      {"https://celdor.example:8443/app", WebOrigin{"https", "celdor.example", 8443}},
+      {"http://celdor.example/app", std::nullopt},  // shown, but anyone on the way could pose as it
+      {"index.html", built_in},                     // no web address: the start page's own fallback
+      {server_.url("/editor"), built_in, false, false},  // no interface: the same fallback
+      {server_.url("/editor"), std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer + (c.switch_off ? " (switched off)" : "") + (c.interface ? "" : " (no interface)"));
+    if (c.switch_off) home_.write(".config/kelvanto-celdor/config.json", R"({"server_grants": false})");
+    ScopedEnv url("KELVANTO_SERVER_URL", c.answer);
+    auto context = test_context({}, "index.html");
+    context.config.security.global_interface = c.interface;
+    auto app = build_app(std::move(context));
+    start_page_destination(*app);
+    EXPECT_EQ(app->window("main")->server_origin(), c.trusted);
+    std::filesystem::remove(home_.file(".config/kelvanto-celdor/config.json"));
+  }
+  // Nothing a later source says moves it: the next start takes the new address.
+  ScopedEnv url("KELVANTO_SERVER_URL", server_.url("/editor"));
+  auto app = build_app(test_context({}, "index.html"));
+  start_page_destination(*app);
+  ScopedEnv moved("KELVANTO_SERVER_URL", server_.second_port_url("/editor"));
+  home_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + server_.second_port_url("/editor") + "\"}");
+  webkit_web_view_load_uri(main_view(*app), server_.second_port_url("/editor").c_str());
+  ASSERT_TRUE(wait_for_page(*app, server_.second_port_url("/editor")));
+  EXPECT_EQ(app->window("main")->server_origin(), loopback);
+  EXPECT_EQ(invoke(main_view(*app), "'get_server_url'").value, js("Command get_server_url not allowed by ACL"));
+}
+
+TEST_F(ServerGrants, AWindowThatDoesNotStartOnTheProgramsPageTrustsNoServer) {
+  // The server's page as the window's very first page, and the same after a visit to the program's.
+  url_.emplace("KELVANTO_SERVER_URL", server_.url("/editor"));
+  auto app = build_app(test_context({}, server_.url("/editor")));
+  ASSERT_TRUE(wait_for_page(*app, server_.url("/editor")));
+  webkit_web_view_load_uri(main_view(*app), "celdor://localhost/index.html");
+  ASSERT_TRUE(run_until([&] { return server_.requests().size() >= 2; }));
+  ASSERT_TRUE(wait_for_page(*app, server_.url("/")));
+  EXPECT_EQ(app->window("main")->server_origin(), std::nullopt);
+  EXPECT_EQ(invoke(main_view(*app), "'get_server_url'").value, js("Command get_server_url not allowed by ACL"));
 }
 
 }  // namespace

@@ -14,32 +14,11 @@ class StartPage : public ::testing::Test {
   LoopbackServer server_;
 };
 
-// Where the window went after the start page: the page's address once loading has settled, or,
-// for an address that cannot load here (the built-in one is on the internet), the failing one.
-std::string destination(platform::Application& app) {
-  std::string failed;
-  const gulong handler = g_signal_connect(
-      main_view(app), "load-failed",
-      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer out) -> gboolean {
-        *static_cast<std::string*>(out) = uri;
-        return FALSE;
-      }),
-      &failed);
-  run_until([&] {
-    const char* uri = webkit_web_view_get_uri(main_view(app));
-    return !failed.empty() || (uri && !std::string(uri).starts_with("celdor:") && !webkit_web_view_is_loading(main_view(app)));
-  });
-  g_signal_handler_disconnect(main_view(app), handler);
-  if (!failed.empty()) return failed;
-  const char* uri = webkit_web_view_get_uri(main_view(app));
-  return uri ? uri : "";
-}
-
 TEST_F(StartPage, GoesToTheAddressFromTheEnvironment) {
   ScopedEnv url("KELVANTO_SERVER_URL", "  " + server_.url("/from-env") + "\n");
   home_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + server_.url("/from-file") + "\"}");
   auto app = build_app(test_context({}, "index.html"));
-  EXPECT_EQ(destination(*app), server_.url("/from-env"));
+  EXPECT_EQ(start_page_destination(*app), server_.url("/from-env"));
   EXPECT_TRUE(server_.received("/from-env"));
   EXPECT_FALSE(server_.received("/from-file"));
 }
@@ -48,19 +27,19 @@ TEST_F(StartPage, GoesToTheAddressFromTheConfigFile) {
   ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
   home_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + server_.url("/from-file") + "\"}");
   auto app = build_app(test_context({}, "index.html"));
-  EXPECT_EQ(destination(*app), server_.url("/from-file"));
+  EXPECT_EQ(start_page_destination(*app), server_.url("/from-file"));
 }
 
 TEST_F(StartPage, GoesToTheBuiltInAddressWithoutOtherSource) {
   ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
   auto app = build_app(test_context({}, "index.html"));
-  EXPECT_EQ(destination(*app), std::string(kDefaultServerUrl));
+  EXPECT_EQ(start_page_destination(*app), std::string(kDefaultServerUrl));
 }
 
 TEST_F(StartPage, LeavesNoHistoryEntryBehind) {
   ScopedEnv url("KELVANTO_SERVER_URL", server_.url("/editor"));
   auto app = build_app(test_context({}, "index.html"));
-  ASSERT_EQ(destination(*app), server_.url("/editor"));
+  ASSERT_EQ(start_page_destination(*app), server_.url("/editor"));
   EXPECT_EQ(run_script(main_view(*app), "return history.length;").value, "1");
   EXPECT_FALSE(webkit_web_view_can_go_back(main_view(*app)));
 }
@@ -71,7 +50,7 @@ TEST_F(StartPage, AnswersThatAreNoWebAddressGoToTheBuiltInAddress) {
                              "javascript:location.reload()", "file:///etc/passwd", "data:text/html,x"}) {
     ScopedEnv url("KELVANTO_SERVER_URL", answer);
     auto app = build_app(test_context({}, "index.html"));
-    EXPECT_EQ(destination(*app), std::string(kDefaultServerUrl)) << answer;
+    EXPECT_EQ(start_page_destination(*app), std::string(kDefaultServerUrl)) << answer;
   }
 }
 
@@ -80,7 +59,7 @@ TEST_F(StartPage, WithoutTheScriptInterfaceGoesToTheBuiltInAddress) {
   auto context = test_context({}, "index.html");
   context.config.security.global_interface = false;
   auto app = build_app(std::move(context));
-  EXPECT_EQ(destination(*app), std::string(kDefaultServerUrl));
+  EXPECT_EQ(start_page_destination(*app), std::string(kDefaultServerUrl));
   EXPECT_FALSE(server_.received("/from-env"));
 }
 

@@ -177,6 +177,25 @@ bool wait_for_page(platform::Application& app, const std::string& prefix) {
   });
 }
 
+std::string start_page_destination(platform::Application& app) {
+  std::string failed;
+  const gulong handler = g_signal_connect(
+      main_view(app), "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer out) -> gboolean {
+        *static_cast<std::string*>(out) = uri;
+        return FALSE;
+      }),
+      &failed);
+  run_until([&] {
+    const char* uri = webkit_web_view_get_uri(main_view(app));
+    return !failed.empty() || (uri && !std::string(uri).starts_with("celdor:") && !webkit_web_view_is_loading(main_view(app)));
+  });
+  g_signal_handler_disconnect(main_view(app), handler);
+  if (!failed.empty()) return failed;
+  const char* uri = webkit_web_view_get_uri(main_view(app));
+  return uri ? uri : "";
+}
+
 ScriptResult run_script(WebKitWebView* view, const std::string& body) {
   struct Outcome {
     bool done = false;

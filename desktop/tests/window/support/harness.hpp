@@ -91,6 +91,10 @@ WebKitWebView* main_view(platform::Application& app);
 // Waits until the main web view has finished loading an address starting with `prefix`.
 bool wait_for_page(platform::Application& app, const std::string& prefix);
 
+// Where the window went after the start page: the page's address once loading has settled, or,
+// for an address that cannot load here (the built-in one is on the internet), the failing one.
+std::string start_page_destination(platform::Application& app);
+
 struct ScriptResult {
   bool ok = false;    // resolved (true) or threw / rejected (false)
   std::string value;  // the resolved value as JSON, or the rejection as text
