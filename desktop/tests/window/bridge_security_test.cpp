@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/acl/origin.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -10,12 +11,20 @@ namespace {
 // The start page, if it ever ran with a grant where it must not, would send the window here.
 constexpr const char* kLanding = "/landing-after-start-page";
 
-// A local page that frames (?frame=) or, on its first visit only, goes to (?go=) a remote one.
+// A page that frames (?frame=) or, on its first visit only, goes to (?go=) another one, once loaded
+// so that the page stays in the history.
 constexpr const char* kLeadsTo = R"(<!DOCTYPE html><title>leads</title><script>
   const query = new URLSearchParams(location.search);
   if (query.has("frame")) document.write("<iframe src='" + query.get("frame") + "'></iframe>");
-  if (query.has("go") && history.length === 1) location.href = query.get("go");
+  if (query.has("go") && history.length === 1)
+    addEventListener("load", () => setTimeout(() => location.href = query.get("go")));
 </script>)";
+
+// Where the hostile pages of the route table run.
+enum class Setting {
+  untrusted_window,  // the window trusts no server: its first page is the hostile one, or the program's
+  trusted_window,    // the start page sent the window to a trusted server, which leads to another origin
+};
 
 class BridgeSecurity : public ::testing::Test {
  protected:
@@ -45,7 +54,10 @@ class BridgeSecurity : public ::testing::Test {
            "resolve(e.data)));</script><iframe src='" + server_.url("/child.html") + "'></iframe>";
   }
 
+  void run_route_table(Setting setting);
+
   TempDir home_;
+  ScopedEnv home_env_{"HOME", home_.path()};
   ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
   LoopbackServer server_;
   ScopedEnv url_{"KELVANTO_SERVER_URL", server_.url(kLanding)};
@@ -143,8 +155,12 @@ std::string hostile_page(const std::string& name, const std::string& attack) {
          "})();</script>";
 }
 
-TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) {
+void BridgeSecurity::run_route_table(Setting setting) {
   constexpr const char* kStartPage = "celdor://localhost/index.html";
+  const bool trusted = setting == Setting::trusted_window;
+  // In a trusted window, the server's own page leads to or frames the hostile ones, on another port.
+  server_.add_page("/editor-leads.html", kLeadsTo);
+  const auto hostile_url = [&](const std::string& path) { return trusted ? server_.second_port_url(path) : server_.url(path); };
   for (const char* redirect : {"/redirect/main", "/redirect/frame", "/redirect/navigation"})
     server_.add_redirect(redirect, kStartPage);
   // A child frame of the page's own origin, set up by `setup`, once loaded: another interface to call.
@@ -258,7 +274,7 @@ TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) {
       {"navigates-top", Start::framed_by_local, R"(
          try { top.location.href = "celdor://localhost/index.html"; } catch (e) { return e.name; }
          await new Promise((resolve) => setTimeout(resolve, 300));
-         return "still framed";)", "still framed", ""},
+         return "still framed";)", trusted ? "SecurityError" : "still framed", ""},
       // Redirects of the server to the program's pages.
       {"redirect-main-frame", Start::remote, "", "", "/redirect/main"},
       {"redirect-subframe", Start::remote, R"(
@@ -284,18 +300,35 @@ TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) {
     SCOPED_TRACE(route.name);
     const std::string page = "/hostile/" + route.name;
     if (!route.attack.empty()) server_.add_page(page, hostile_page(route.name, route.attack));
-    std::string first = route.attack.empty() ? server_.url(route.proof) : server_.url(page);
-    if (route.start == Start::framed_by_local) first = "leads-to.html?frame=" + first;
+    const std::string hostile = route.attack.empty() ? hostile_url(route.proof) : hostile_url(page);
+    std::string first = hostile;
+    if (route.start == Start::framed_by_local) first = "leads-to.html?frame=" + hostile;
     if (route.start == Start::reached_from_local) first = "test.html";
+    std::optional<ScopedEnv> server_address;
+    if (!trusted) {
+      // The program's own first page may leave for the server: here it trusts none.
+      home_.write(".config/kelvanto-celdor/config.json", R"({"server_grants": false})");
+    } else {
+      first = "index.html";
+      const std::string how = route.start == Start::framed_by_local ? "frame" : "go";
+      server_address.emplace("KELVANTO_SERVER_URL", server_.url("/editor-leads.html?" + how + "=" + hostile));
+    }
 
-    int decided = 0;
+    *admitted_ = 0;
+    int decided = 0, by_start_page = 0;
     std::vector<std::string> admitted_from;
     auto app = start(first);
     app->set_call_observer([&](std::string_view, const platform::Caller& caller, bool admitted) {
+      if (caller.url == kStartPage) {
+        ++by_start_page;
+        return;
+      }
       ++decided;
       if (admitted) admitted_from.emplace_back(caller.url);
     });
-    if (route.start == Start::reached_from_local) {
+    if (trusted) {
+      ASSERT_TRUE(run_until([&] { return app->window("main")->server_origin() == platform::web_origin(server_.url("/")); }));
+    } else if (route.start == Start::reached_from_local) {
       // Left by the program itself, as the start page leaves for the server.
       ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
       webkit_web_view_load_uri(main_view(*app), server_.url(page).c_str());
@@ -316,17 +349,26 @@ TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) {
     run_for(1s);  // for whatever the attack set going
     EXPECT_EQ(report, route.report);
     EXPECT_EQ(admitted_from, std::vector<std::string>{});
-    EXPECT_EQ(*admitted_, 0);
+    // The start page ran once in a trusted window, and never again anywhere.
+    EXPECT_EQ(by_start_page, trusted ? 1 : 0);
+    EXPECT_EQ(*admitted_, by_start_page);
     EXPECT_FALSE(server_.received(kLanding));
     EXPECT_EQ(app->window_count(), 1u);
     const char* uri = webkit_web_view_get_uri(main_view(*app));
     EXPECT_FALSE(uri && std::string(uri).starts_with(kStartPage)) << uri;
     if (route.start == Start::reached_from_local) {
-      // Back on the program's own page, which makes no call: every call decided was the remote page's.
-      EXPECT_STREQ(uri, "celdor://localhost/test.html");
+      // Back on the page before, which makes no call: every call decided was the hostile page's.
+      EXPECT_EQ(uri, trusted ? server_.url("/editor-leads.html?go=" + hostile) : "celdor://localhost/test.html");
       EXPECT_GT(decided, 0);
     }
   }
+}
+
+TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) { run_route_table(Setting::untrusted_window); }
+
+// The same routes from another origin, while the window trusts the server the start page sent it to.
+TEST_F(BridgeSecurity, NoRouteFromAnotherOriginReachesTheBridgeOfATrustedWindow) {
+  run_route_table(Setting::trusted_window);
 }
 
 TEST_F(BridgeSecurity, TheServersPageCannotSendTheWindowBackToTheStartPage) {
