@@ -208,7 +208,9 @@ TEST_F(ServerGrants, EveryOtherCallerIsRefusedAndNothingIsDone) {
   }
 }
 
-TEST_F(ServerGrants, FramesOfTheEditorWithoutAnAddressOfItsOriginAreRefused) {
+TEST_F(ServerGrants, FramesOfTheEditorWithoutItsOriginAreRefused) {
+  server_.add_page("/sandboxed", "<!DOCTYPE html><script>celdor.invoke('get_server_url').then(() => "
+                                 "parent.postMessage('admitted', '*'), (e) => parent.postMessage(String(e), '*'));</script>");
   start(server_.url("/editor"));
   const auto outcomes = run_script(view(), R"(
     const frame = async (setup) => {
@@ -226,9 +228,11 @@ TEST_F(ServerGrants, FramesOfTheEditorWithoutAnAddressOfItsOriginAreRefused) {
       const heard = [];
       addEventListener("message", (e) => { heard.push(e.data); if (heard.length === count) resolve(heard); });
     });
-    const reports = told(2);
+    const reports = told(3);
     await frame((f) => f.srcdoc = calling);
     await frame((f) => f.src = "data:text/html," + encodeURIComponent(calling));
+    // Served by the editor's own server, but sandboxed: its origin is no one's.
+    await frame((f) => { f.sandbox = "allow-scripts"; f.src = "/sandboxed"; });
     // Frames called through from here: the call is still theirs.
     const blank = await frame(() => {});
     const blob = await frame((f) => f.src = URL.createObjectURL(new Blob(["<p>x"], {type: "text/html"})));
@@ -242,7 +246,7 @@ TEST_F(ServerGrants, FramesOfTheEditorWithoutAnAddressOfItsOriginAreRefused) {
     ];)");
   ASSERT_TRUE(outcomes.ok) << outcomes.value;
   const std::string refused = "Command get_server_url not allowed by ACL";
-  EXPECT_EQ(json::parse(outcomes.value), json::array({refused, refused, refused, refused, refused, "admitted"}));
+  EXPECT_EQ(json::parse(outcomes.value), json::array({refused, refused, refused, refused, refused, refused, "admitted"}));
   EXPECT_EQ(*admitted_, 2);  // the start page's call and the editor's own
 }
 

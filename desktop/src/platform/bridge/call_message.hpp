@@ -17,7 +17,7 @@ namespace celdor::platform {
 
 struct CallMessage {
   const char* command = "";  // both point into the parameters and live as long as they do
-  const char* url = "";      // address of the document that made the call
+  const char* url = "";      // address of the document that made the call; "" for a sandboxed one
   std::uint64_t document = 0;
   bool is_bytes = false;  // the body is raw bytes rather than JSON text
   GVariantPtr body;       // the body's bytes, as a byte array

@@ -7,9 +7,10 @@
 // listener registered by one document is never called in another, not even in the next document
 // of the same frame.
 //
-// Messages: "celdor.invoke" (s command, s document address, t document token, b body is raw
-// bytes, ay body) and its reply (b resolved, b payload is JSON text ending in NUL, ay payload);
-// "celdor.event" to a page (t document token, t handler key, s event as JSON text).
+// Messages: "celdor.invoke" (s command, s document address or "" for a sandboxed document,
+// t document token, b body is raw bytes, ay body) and its reply (b resolved, b payload is JSON
+// text ending in NUL, ay payload); "celdor.event" to a page (t document token, t handler key,
+// s event as JSON text).
 #include <jsc/jsc.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
@@ -72,7 +73,8 @@ struct PostTarget {
 // from the engine's Document itself, never from a script-visible property a page could redefine
 // (window.document is unforgeable). A frame's own address is no substitute: while a navigation
 // swaps processes, the page left behind keeps running its timers although its frame already
-// names the next address.
+// names the next address. A sandboxed document (an opaque origin, whose domain is empty) speaks
+// for no site, whatever its address: it gets none.
 std::string calling_document_url() {
   JSCContext* context = jsc_context_get_current();
   if (!context) return {};
@@ -81,10 +83,14 @@ std::string calling_document_url() {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   WebKitDOMNode* node = document ? webkit_dom_node_for_js_value(document) : nullptr;
   if (node && WEBKIT_DOM_IS_DOCUMENT(node)) {
-    if (char* text = webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))) {
-      url = text;
-      g_free(text);
+    char* domain = webkit_dom_document_get_domain(WEBKIT_DOM_DOCUMENT(node));
+    if (domain && *domain) {
+      if (char* text = webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))) {
+        url = text;
+        g_free(text);
+      }
     }
+    g_free(domain);
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (document) g_object_unref(document);
