@@ -302,6 +302,7 @@ TEST_F(ServerGrants, TheTrustedOriginIsWhereTheStartPageWent) {
   const Case cases[] = {
       {server_.url("/editor"), loopback},
       {" " + server_.localhost_url("/editor") + "\n", WebOrigin{"http", "localhost", loopback.port}},
+      {"http://[::1]:" + std::to_string(loopback.port) + "/editor", WebOrigin{"http", "::1", loopback.port}},
       {"https://celdor.example:8443/app", WebOrigin{"https", "celdor.example", 8443}},
       {"http://celdor.example/app", std::nullopt},  // shown, but anyone on the way could pose as it
       {"index.html", built_in},                     // no web address: the start page's own fallback
@@ -329,6 +330,12 @@ TEST_F(ServerGrants, TheTrustedOriginIsWhereTheStartPageWent) {
   ASSERT_TRUE(wait_for_page(*app, server_.second_port_url("/editor")));
   EXPECT_EQ(app->window("main")->server_origin(), loopback);
   EXPECT_EQ(invoke(main_view(*app), "'get_server_url'").value, js("Command get_server_url not allowed by ACL"));
+}
+
+TEST_F(ServerGrants, ARedirectWithinTheOriginKeepsTheGrants) {
+  server_.add_redirect("/", server_.url("/editor"));
+  start(server_.url("/"), server_.url("/editor"));
+  EXPECT_EQ(invoke(view(), "'get_server_url'").value, js(server_.url("/")));
 }
 
 TEST_F(ServerGrants, AWindowThatDoesNotStartOnTheProgramsPageTrustsNoServer) {
