@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -15,13 +13,6 @@ namespace celdor::test {
 namespace {
 
 using nlohmann::json;
-
-std::string js(const std::string& text) { return json(text).dump(); }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string title_of(GtkWidget* window) {
   const char* title = gtk_window_get_title(GTK_WINDOW(window));

@@ -1,22 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "support/harness.hpp"
 
 namespace celdor::test {
 namespace {
 
 using nlohmann::json;
-
-// A script string literal for `text`.
-std::string js(const std::string& text) { return json(text).dump(); }
-
-std::string read_back(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Documents : public ::testing::Test {
  protected:
@@ -43,7 +32,7 @@ TEST_F(Documents, APageWritesReadsListsAndTestsFolders) {
   auto written = invoke(view(), "'write_text_file'", "{path: " + js(doc) + ", content: " + js(text) + "}");
   EXPECT_TRUE(written.ok) << written.value;
   EXPECT_EQ(written.value, "null");
-  EXPECT_EQ(read_back(doc), text);
+  EXPECT_EQ(read_file(doc), text);
 
   auto read = invoke(view(), "'read_text_file'", "{path: " + js(doc) + "}");
   EXPECT_TRUE(read.ok) << read.value;
@@ -86,7 +75,7 @@ TEST_F(Documents, ALargeDocumentGoesThereAndBackWhole) {
   const std::string unit = "\xC3\xA9t\xC3\xA9 \"x\" \\ \r\n\xF0\x9F\x8E\x89";
   std::string expected;
   for (int i = 0; i < (1 << 19); ++i) expected += unit;
-  EXPECT_TRUE(read_back(docs_.file("large.md")) == expected);  // 9 MiB: not worth printing
+  EXPECT_TRUE(read_file(docs_.file("large.md")) == expected);  // 9 MiB: not worth printing
 }
 
 TEST_F(Documents, TheStartupDocumentIsAnsweredOnceThenNull) {

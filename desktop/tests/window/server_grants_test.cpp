@@ -1,25 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "support/choosers.hpp"
 #include "lib/build_settings.hpp"
 #include "platform/acl/origin.hpp"
+#include "support/choosers.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::test {
 namespace {
 
 using nlohmann::json;
-
-std::string js(const std::string& text) { return json(text).dump(); }
-
-std::string read_back(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 constexpr const char* kStartPage = "celdor://localhost/index.html";
 
@@ -75,7 +66,7 @@ TEST_F(ServerGrants, TheEditorAtTheServerAddressUsesTheDesktop) {
 
   const std::string saved = docs_.file("saved.md");
   EXPECT_EQ(invoke(view(), "'write_text_file'", "{path: " + js(saved) + ", content: 'sauv\u00e9'}").value, "null");
-  EXPECT_EQ(read_back(saved), "sauv\xC3\xA9");
+  EXPECT_EQ(read_file(saved), "sauv\xC3\xA9");
   EXPECT_EQ(invoke(view(), "'read_text_file'", "{path: " + js(saved) + "}").value, js("sauv\xC3\xA9"));
   EXPECT_EQ(json::parse(invoke(view(), "'list_dir'", "{path: " + js(docs_.path()) + ", ext: 'md'}").value),
             json::array({"saved.md", "start.table.md"}));
@@ -84,7 +75,7 @@ TEST_F(ServerGrants, TheEditorAtTheServerAddressUsesTheDesktop) {
   const auto associated = invoke(view(), "'associate_files'");
   EXPECT_TRUE(associated.ok) << associated.value;
   EXPECT_TRUE(std::filesystem::exists(home_.file(".local/share/applications/kelvanto-celdor.desktop")));
-  EXPECT_NE(read_back(home_.file(".config/mimeapps.list")).find("kelvanto-celdor.desktop"), std::string::npos);
+  EXPECT_NE(read_file(home_.file(".config/mimeapps.list")).find("kelvanto-celdor.desktop"), std::string::npos);
 
   start_call(view(), "pick", "'pick_open_path'");
   GtkFileChooser* chooser = wait_for_chooser();

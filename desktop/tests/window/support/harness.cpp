@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "lib/app_state.hpp"
@@ -16,6 +17,13 @@
 #include "platform/services/opener.hpp"
 
 namespace celdor::test {
+
+std::string js(const std::string& text) { return nlohmann::json(text).dump(); }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

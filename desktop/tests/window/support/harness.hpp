@@ -21,6 +21,12 @@ namespace celdor::test {
 
 using namespace std::chrono_literals;
 
+// A script string literal for `text`.
+std::string js(const std::string& text);
+
+// The whole file at `path`, or nothing when it cannot be read.
+std::string read_file(const std::string& path);
+
 // Iterates the main loop until `done` holds or `timeout` passes; returns `done()`.
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);
 // Iterates the main loop for `duration`.
