@@ -47,7 +47,8 @@ Application::Application(Context context, std::vector<std::unique_ptr<Service>> 
 }
 
 Application::~Application() {
-  // Windows first: their web views belong to the web context.
+  // Downloads first (they name windows), then the windows: their web views belong to the web context.
+  downloads_.reset();
   windows_.clear();
   // Then the tasks: those still waiting are woken and end before the services they use go.
   tasks_.shutdown();
@@ -70,6 +71,7 @@ std::expected<void, std::string> Application::start() {
                         [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
   register_app_scheme(web_context_.get(), context_.assets);
   color_scheme_ = std::make_unique<ColorScheme>();
+  downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
 
   for (const auto& service : services_) service->setup(*this);
 
@@ -77,11 +79,17 @@ std::expected<void, std::string> Application::start() {
     auto window = Window::create(config, web_context_.get(), context_.default_icon, server_grants_,
                                  [this](Window* closed) { on_window_closed(closed); });
     connect_bridge(*this, *window);
+    downloads_->watch(*window);
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
     windows_.push_back(std::move(window));
   }
   return {};
+}
+
+Window* Application::window_of(const WebKitWebView* view) const {
+  auto it = std::ranges::find_if(windows_, [&](const auto& w) { return w->web_view() == view; });
+  return it == windows_.end() ? nullptr : it->get();
 }
 
 Window* Application::window(std::string_view label) const {

@@ -15,6 +15,7 @@
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/core/service.hpp"
 #include "platform/core/state_registry.hpp"
+#include "platform/downloads/downloads.hpp"
 #include "platform/tasks/task_runtime.hpp"
 #include "platform/window/color_scheme.hpp"
 #include "platform/window/window.hpp"
@@ -49,6 +50,8 @@ class Application {
   EventHub& events() { return events_; }
 
   Window* window(std::string_view label) const;
+  // The window showing `view`, or null.
+  Window* window_of(const WebKitWebView* view) const;
   std::size_t window_count() const { return windows_.size(); }
 
   // Hands an admitted call to the service its name names, or to the application's dispatcher.
@@ -79,6 +82,7 @@ class Application {
   GObjectPtr<WebKitWebContext> web_context_;
   EventHub events_;
   std::unique_ptr<ColorScheme> color_scheme_;
+  std::unique_ptr<Downloads> downloads_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;

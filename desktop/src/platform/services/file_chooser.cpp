@@ -202,6 +202,7 @@ void FileChooserService::show(ChooserRequest request, std::move_only_function<vo
     for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
     gtk_file_chooser_add_filter(chooser, gtk_filter);
   }
+  if (request.folder) gtk_file_chooser_set_current_folder(chooser, request.folder->c_str());
   if (request.mode == ChooserMode::save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (request.suggested_name) gtk_file_chooser_set_current_name(chooser, request.suggested_name->c_str());

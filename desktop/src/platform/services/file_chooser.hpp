@@ -37,6 +37,7 @@ struct ChooserRequest {
   std::optional<std::string> title;  // none: the mode's own, "Select Folder", "Open File" or "Save File"
   std::vector<FileFilter> filters;   // the first is the one in use
   std::optional<std::string> suggested_name;  // save mode: the name field's text, exactly
+  std::optional<std::string> folder;          // where the chooser starts; none: the toolkit's choice
 };
 
 // One chosen item: a local path, or a URL when the choice has no local path.

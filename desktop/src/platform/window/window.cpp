@@ -61,8 +61,13 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   auto settings = adopt(make_settings(config.webview));
   self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
                                                  settings.get(), nullptr));
-  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->web_view_));
+  // The page fills the window; the program's notices lie over it.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->web_view_));
+  gtk_container_add(GTK_CONTAINER(self->window_), overlay);
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
+  self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
+  self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
 
   if (config.maximized) gtk_window_maximize(self->window_);

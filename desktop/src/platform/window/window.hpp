@@ -11,7 +11,9 @@
 #include <string>
 
 #include "platform/core/context.hpp"
+#include "platform/window/notice.hpp"
 #include "platform/window/server_origin.hpp"
+#include "platform/window/user_activation.hpp"
 
 namespace celdor::platform {
 
@@ -36,6 +38,10 @@ class Window {
   WebKitWebView* web_view() const { return web_view_; }
   // The origin whose pages share the grants of the program's own pages in this window, if any.
   const std::optional<WebOrigin>& server_origin() const { return server_origin_->get(); }
+  // The user's clicks and key presses in the web view, for what a page may do only when asked.
+  UserActivation& user_activation() { return *user_activation_; }
+  // The program's own short messages over the page.
+  Notice& notice() { return *notice_; }
 
   void load(const std::string& url);
 
@@ -48,6 +54,8 @@ class Window {
   GtkWindow* window_ = nullptr;  // owned by the toolkit while it is shown
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<ServerOrigin> server_origin_;
+  std::unique_ptr<UserActivation> user_activation_;
+  std::unique_ptr<Notice> notice_;
 };
 
 }  // namespace celdor::platform

@@ -88,6 +88,11 @@ std::string LoopbackServer::localhost_url(const std::string& path, bool second_p
   return "http://localhost:" + std::to_string(second_port ? second_port_ : port_) + path;
 }
 
+void LoopbackServer::add_file(const std::string& path, std::string body, std::string content_type,
+                              std::optional<std::string> attachment) {
+  files_[path] = File{std::move(body), std::move(content_type), std::move(attachment)};
+}
+
 void LoopbackServer::add_page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
 
 void LoopbackServer::add_redirect(const std::string& path, std::string location) {
@@ -105,6 +110,19 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
   self->requests_.emplace_back(path);
   if (auto redirect = self->redirects_.find(path); redirect != self->redirects_.end()) {
     soup_server_message_set_redirect(message, 302, redirect->second.c_str());
+    return;
+  }
+  if (auto file = self->files_.find(path); file != self->files_.end()) {
+    if (file->second.attachment) {
+      GHashTable* params = g_hash_table_new(g_str_hash, g_str_equal);
+      g_hash_table_insert(params, const_cast<char*>("filename"), const_cast<char*>(file->second.attachment->c_str()));
+      soup_message_headers_set_content_disposition(soup_server_message_get_response_headers(message), "attachment",
+                                                   params);
+      g_hash_table_unref(params);
+    }
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, file->second.content_type.c_str(), SOUP_MEMORY_COPY,
+                                     file->second.body.data(), file->second.body.size());
     return;
   }
   auto page = self->pages_.find(path);
@@ -202,6 +220,28 @@ std::string start_page_destination(platform::Application& app) {
   if (!failed.empty()) return failed;
   const char* uri = webkit_web_view_get_uri(main_view(app));
   return uri ? uri : "";
+}
+
+void click_page(WebKitWebView* view) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(window, &origin_x, &origin_y);
+  for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = gtk_widget_get_allocated_width(GTK_WIDGET(view)) / 2.0;
+    event->button.y = gtk_widget_get_allocated_height(GTK_WIDGET(view)) / 2.0;
+    event->button.x_root = origin_x + event->button.x;
+    event->button.y_root = origin_y + event->button.y;
+    event->button.button = 1;
+    if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  run_for(50ms);
 }
 
 ScriptResult run_script(WebKitWebView* view, const std::string& body) {

@@ -45,6 +45,10 @@ class LoopbackServer {
   void add_page(const std::string& path, std::string html);
   // Answers `path` with a 302 to `location`.
   void add_redirect(const std::string& path, std::string location);
+  // Serves `body` at `path` as a file to save: `content_type`, and when `attachment` is given,
+  // "Content-Disposition: attachment" with that file name.
+  void add_file(const std::string& path, std::string body, std::string content_type,
+                std::optional<std::string> attachment = std::nullopt);
   std::vector<std::string> requests() const;
   bool received(const std::string& path) const;
 
@@ -55,6 +59,11 @@ class LoopbackServer {
   unsigned second_port_ = 0;
   std::map<std::string, std::string> pages_;
   std::map<std::string, std::string> redirects_;
+  struct File {
+    std::string body, content_type;
+    std::optional<std::string> attachment;
+  };
+  std::map<std::string, File> files_;
   std::vector<std::string> requests_;
 };
 
@@ -100,6 +109,10 @@ bool wait_for_page(platform::Application& app, const std::string& prefix);
 // Where the window went after the start page: the page's address once loading has settled, or,
 // for an address that cannot load here (the built-in one is on the internet), the failing one.
 std::string start_page_destination(platform::Application& app);
+
+// Clicks the middle of the web view as the user would: a press and a release handed to the
+// toolkit as if they came from the display, which the program and the page both see.
+void click_page(WebKitWebView* view);
 
 struct ScriptResult {
   bool ok = false;    // resolved (true) or threw / rejected (false)

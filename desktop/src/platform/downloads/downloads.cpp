@@ -1,0 +1,222 @@
+#include "platform/downloads/downloads.hpp"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/acl/origin.hpp"
+#include "platform/core/application.hpp"
+#include "platform/core/gobject_ptr.hpp"
+#include "platform/downloads/download_target.hpp"
+#include "platform/services/file_chooser.hpp"
+
+namespace celdor::platform {
+namespace {
+
+std::string fill(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  auto value = values.begin();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "{}" && value != values.end()) {
+      out += *value++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  char* disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
+
+// A frame's response may become a download only when it has the origin of the page in the window.
+bool same_origin_as_page(WebKitWebView* view, WebKitURIResponse* response) {
+  const char* page = webkit_web_view_get_uri(view);
+  const char* uri = webkit_uri_response_get_uri(response);
+  if (!page || !uri) return false;
+  const auto origin = web_origin(page);
+  return origin && web_origin(uri) == origin;
+}
+
+// Where the chooser starts: the user's Downloads folder when there is one, else the home folder.
+std::string downloads_folder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder && g_file_test(folder, G_FILE_TEST_IS_DIR)) return folder;
+  return g_get_home_dir();
+}
+
+// A name for the chooser's field: the engine's suggestion, never a path.
+std::string plain_name(const char* suggested) {
+  GCharPtr base(g_path_get_basename(suggested && *suggested ? suggested : "download"));
+  std::string name = base.get();
+  if (name == "." || name == ".." || name == "/") name = "download";
+  return name;
+}
+
+}  // namespace
+
+struct Downloads::Active {
+  // Waiting for its chooser (which no other download may open meanwhile), in it, or past it.
+  enum class Stage { starting, choosing, chosen };
+  Downloads* owner = nullptr;
+  GObjectPtr<WebKitDownload> download;
+  Stage stage = Stage::starting;
+  std::string name;
+  std::optional<DownloadTarget> target;
+  bool failed = false;
+  bool cancelled_by_user = false;
+};
+
+Downloads::Downloads(Application& app, WebKitWebContext* context) : app_(app), context_(context) {
+  g_signal_connect(context_, "download-started", G_CALLBACK(&Downloads::on_download_started), this);
+}
+
+Downloads::~Downloads() {
+  g_signal_handlers_disconnect_by_data(context_, this);
+  for (auto& active : active_) {
+    g_signal_handlers_disconnect_by_data(active->download.get(), active.get());
+    webkit_download_cancel(active->download.get());
+  }
+}
+
+void Downloads::watch(Window& window) {
+  g_signal_connect(window.web_view(), "decide-policy", G_CALLBACK(&Downloads::on_decide_policy), this);
+}
+
+void Downloads::block(Window* window) {
+  if (window) window->notice().show(kDownloadBlocked);
+}
+
+gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<Downloads*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+  // What the engine would show stays the page's; only what it would save is judged here.
+  if (!is_attachment(response) && webkit_response_policy_decision_is_mime_type_supported(response_decision))
+    return FALSE;
+  Window* window = self->app_.window_of(view);
+  const bool from_page = webkit_response_policy_decision_is_main_frame_main_resource(response_decision) ||
+                         same_origin_as_page(view, response);
+  if (!window || !from_page || self->choosing_ || !window->user_activation().consume()) {
+    webkit_policy_decision_ignore(decision);
+    self->block(window);
+    return TRUE;
+  }
+  ++self->admitted_[window];
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
+void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* self = static_cast<Downloads*>(data);
+  Window* window = self->app_.window_of(webkit_download_get_web_view(download));
+  bool admitted = false;
+  if (window && !self->choosing_) {
+    if (auto it = self->admitted_.find(window); it != self->admitted_.end() && it->second > 0) {
+      --it->second;
+      admitted = true;
+    } else {
+      admitted = window->user_activation().consume();
+    }
+  }
+  if (!admitted) {
+    webkit_download_cancel(download);
+    self->block(window);
+    return;
+  }
+  self->choosing_ = true;  // from now: the next one waits for no chooser of its own
+  auto active = std::make_unique<Active>();
+  active->owner = self;
+  active->download = retain(download);
+  webkit_download_set_allow_overwrite(download, FALSE);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(&Downloads::on_decide_destination), active.get());
+  g_signal_connect(download, "failed", G_CALLBACK(&Downloads::on_failed), active.get());
+  g_signal_connect(download, "finished", G_CALLBACK(&Downloads::on_finished), active.get());
+  self->active_.push_back(std::move(active));
+}
+
+gboolean Downloads::on_decide_destination(WebKitDownload*, char* suggested_name, gpointer data) {
+  auto* active = static_cast<Active*>(data);
+  active->name = plain_name(suggested_name);
+  active->owner->choose_place(*active, active->name);
+  return TRUE;  // the destination comes once the user has chosen
+}
+
+void Downloads::choose_place(Active& active, const std::string& suggested_name) {
+  active.stage = Active::Stage::choosing;
+  auto* chooser = app_.service<FileChooserService>();
+  if (!chooser) {
+    choosing_ = false;
+    webkit_download_cancel(active.download.get());
+    return;
+  }
+  ChooserRequest request{.mode = ChooserMode::save, .title = std::string(kDownloadChooserTitle),
+                         .filters = {}, .suggested_name = suggested_name, .folder = downloads_folder()};
+  // The download may end (the server closes) while the chooser is open: look it up again then.
+  WebKitDownload* download = active.download.get();
+  chooser->show(std::move(request), [this, download](ChooserAnswer answer) {
+    choosing_ = false;
+    auto it = std::ranges::find_if(active_, [&](const auto& a) { return a->download.get() == download; });
+    if (it == active_.end()) return;
+    Active& active = **it;
+    active.stage = Active::Stage::chosen;
+    if (!answer || answer->kind != ChosenItem::Kind::path) {
+      active.cancelled_by_user = true;
+      webkit_download_cancel(download);
+      return;
+    }
+    auto target = DownloadTarget::prepare(answer->text);
+    if (!target) {
+      active.cancelled_by_user = true;
+      webkit_download_cancel(download);
+      if (Window* window = app_.window_of(webkit_download_get_web_view(download)))
+        window->notice().show(fill(kDownloadFailed, {active.name, target.error()}));
+      return;
+    }
+    active.target.emplace(std::move(*target));
+    webkit_download_set_destination(download, active.target->incoming().c_str());
+  });
+}
+
+void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
+  auto* active = static_cast<Active*>(data);
+  active->failed = true;
+  Downloads* self = active->owner;
+  const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+  if (!cancelled && !active->cancelled_by_user) {
+    if (Window* window = self->app_.window_of(webkit_download_get_web_view(active->download.get())))
+      window->notice().show(fill(kDownloadFailed, {active->name, error ? error->message : ""}));
+  }
+}
+
+void Downloads::on_finished(WebKitDownload*, gpointer data) {
+  auto* active = static_cast<Active*>(data);
+  Downloads* self = active->owner;
+  Window* window = self->app_.window_of(webkit_download_get_web_view(active->download.get()));
+  if (!active->failed && active->target) {
+    const std::string chosen = active->target->chosen();
+    auto committed = active->target->commit();
+    if (window)
+      window->notice().show(committed ? fill(kDownloadSaved, {chosen}) : fill(kDownloadFailed, {active->name, committed.error()}));
+  }
+  self->forget(*active);
+}
+
+void Downloads::forget(Active& active) {
+  // Ended before its chooser came: the next download may have one.
+  if (active.stage == Active::Stage::starting) choosing_ = false;
+  g_signal_handlers_disconnect_by_data(active.download.get(), &active);
+  std::erase_if(active_, [&](const auto& a) { return a.get() == &active; });  // discards what is left
+}
+
+}  // namespace celdor::platform

@@ -1,0 +1,57 @@
+// Downloads a page starts: each must come from a click or key press of the user in that window
+// (one download for one), from the main frame or a frame of the same origin, and is written only
+// where the user says in the save chooser, one chooser at a time. The bytes go to a private folder
+// beside that place and take it only once whole (download_target.hpp). Every other download is
+// cancelled before a byte is written, and the window says so.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace celdor::platform {
+
+class Application;
+class Window;
+
+// The program's own words for downloads, as the window shows them.
+inline constexpr const char* kDownloadBlocked = "Téléchargement bloqué";
+inline constexpr const char* kDownloadChooserTitle = "Enregistrer le téléchargement";
+inline constexpr const char* kDownloadSaved = "Téléchargement enregistré : {}";
+inline constexpr const char* kDownloadFailed = "Le téléchargement de {} a échoué : {}";
+
+class Downloads {
+ public:
+  // Takes over the downloads of `context`'s web views, which must be `app`'s windows'.
+  Downloads(Application& app, WebKitWebContext* context);
+  ~Downloads();
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+
+  // Judges the responses `window` would turn into downloads.
+  void watch(Window& window);
+
+ private:
+  struct Active;
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static gboolean on_decide_destination(WebKitDownload* download, char* suggested_name, gpointer active);
+  static void on_failed(WebKitDownload* download, GError* error, gpointer active);
+  static void on_finished(WebKitDownload* download, gpointer active);
+
+  void block(Window* window);
+  void choose_place(Active& active, const std::string& suggested_name);
+  void forget(Active& active);
+
+  Application& app_;
+  WebKitWebContext* context_;
+  bool choosing_ = false;                // a download's save chooser is open
+  std::map<const Window*, int> admitted_;  // by a response decision, not started yet
+  std::vector<std::unique_ptr<Active>> active_;
+};
+
+}  // namespace celdor::platform

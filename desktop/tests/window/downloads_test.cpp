@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/downloads/downloads.hpp"
+#include "support/choosers.hpp"
+#include "support/harness.hpp"
+
+namespace celdor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A page that starts a download of the kind its query names (?kind=) when the user clicks in it,
+// or at once, with no click (?auto).
+constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body style="height: 100vh"><script>
+  const query = new URLSearchParams(location.search);
+  const anchor = (href, name) => {
+    const link = document.createElement("a");
+    link.href = href;
+    if (name !== undefined) link.download = name;
+    document.body.append(link);
+    link.click();
+  };
+  const start = () => {
+    const kind = query.get("kind");
+    if (kind === "attachment") location.href = "/report";
+    if (kind === "unshowable") anchor("/archive.bin");
+    if (kind === "anchor") anchor("/data.csv", "");
+    if (kind === "blob") anchor(URL.createObjectURL(new Blob(["contenu du blob"], {type: "text/csv"})), "export.csv");
+    if (kind === "data") anchor("data:text/plain,contenu%20data", "note.txt");
+    if (kind === "fifty")
+      for (let i = 0; i < 50; i++) setTimeout(() => anchor(URL.createObjectURL(new Blob(["x" + i])), "many.txt"), 20 * i);
+    if (kind === "frame") {
+      const frame = document.createElement("iframe");
+      frame.src = query.get("src");
+      document.body.append(frame);
+    }
+  };
+  if (query.has("auto")) start(); else addEventListener("click", start);
+</script>)";
+
+class Downloads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.add_file("/report", "a;b\n1;2\n", "text/csv", "rapport.csv");
+    server_.add_file("/archive.bin", std::string("PK\x03\x04\0\xff", 6), "application/octet-stream");
+    server_.add_file("/data.csv", "c;d\n3;4\n", "text/csv");
+    server_.add_page("/page", kPage);
+    home_before_ = entries(home_);
+  }
+
+  void open(const std::string& query) {
+    app_ = build_app(test_context({}, server_.url("/page?" + query)));
+    ASSERT_TRUE(wait_for_page(*app_, server_.url("/page")));
+  }
+  WebKitWebView* view() { return main_view(*app_); }
+  std::string notice() { return app_->window("main")->notice().text(); }
+
+  static std::set<std::string> entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  // Nothing appeared in the home folder (the engine's default place).
+  void expect_home_untouched() { EXPECT_EQ(entries(home_), home_before_); }
+
+  const std::string home_ = g_get_home_dir();
+  std::set<std::string> home_before_;
+  TempDir data_dir_;
+  ScopedEnv data_{"XDG_DATA_HOME", data_dir_.file("data")};
+  TempDir chosen_;
+  LoopbackServer server_;
+  std::unique_ptr<platform::Application> app_;
+};
+
+TEST_F(Downloads, EachKindAsksWhereAndLandsWholeThere) {
+  struct Case {
+    std::string kind, suggested, content;
+  };
+  const Case cases[] = {
+      {"attachment", "rapport.csv", "a;b\n1;2\n"},
+      {"unshowable", "archive.bin", std::string("PK\x03\x04\0\xff", 6)},
+      {"anchor", "data.csv", "c;d\n3;4\n"},
+      {"blob", "export.csv", "contenu du blob"},
+      {"data", "note.txt", "contenu data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    open("kind=" + c.kind);
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    ASSERT_NE(chooser, nullptr);
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(name, c.suggested.c_str());
+    g_free(name);
+    const std::string target = chosen_.file(c.kind + "-" + c.suggested);
+    ASSERT_TRUE(select(chooser, target));
+    respond(chooser, GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement enregistré : " + target; })) << notice();
+    EXPECT_EQ(read_file(target), c.content);
+    EXPECT_EQ(entries(chosen_.path()), std::set<std::string>{fs::path(target).filename().string()});
+    fs::remove(target);
+    expect_home_untouched();
+    app_.reset();
+  }
+}
+
+TEST_F(Downloads, NoneStartsWithoutTheUsersClick) {
+  for (const std::string kind : {"attachment", "unshowable", "anchor", "blob", "data"}) {
+    SCOPED_TRACE(kind);
+    open("auto&kind=" + kind);
+    ASSERT_TRUE(run_until([&] { return notice() == platform::kDownloadBlocked; }, 5s)) << notice();
+    EXPECT_TRUE(shown_choosers().empty());
+    expect_home_untouched();
+    app_.reset();
+  }
+}
+
+TEST_F(Downloads, AFrameOfAnotherOriginCannotDownloadEvenAfterAClick) {
+  open("kind=frame&src=" + server_.second_port_url("/report"));
+  click_page(view());
+  ASSERT_TRUE(run_until([&] { return notice() == platform::kDownloadBlocked; }, 5s)) << notice();
+  run_for(500ms);
+  EXPECT_TRUE(shown_choosers().empty());
+  expect_home_untouched();
+}
+
+TEST_F(Downloads, FiftyAtOnceGetOneChooserAndACancelWritesNothing) {
+  open("kind=fifty");
+  click_page(view());
+  ASSERT_NE(wait_for_chooser(), nullptr);
+  run_for(1500ms);
+  ASSERT_EQ(shown_choosers().size(), 1u);
+  EXPECT_EQ(notice(), platform::kDownloadBlocked);
+  respond(shown_choosers().front(), GTK_RESPONSE_CANCEL);
+  run_for(500ms);
+  EXPECT_TRUE(shown_choosers().empty());
+  EXPECT_TRUE(entries(chosen_.path()).empty());
+  expect_home_untouched();
+}
+
+TEST_F(Downloads, WhatIsAlreadyThereStaysUntilTheUserSaysToReplaceIt) {
+  const std::string file = chosen_.file("rapport.csv");
+  chosen_.write("rapport.csv", "ancien");
+  fs::create_directory(chosen_.file("dossier"));
+  fs::create_symlink(file, chosen_.file("lien.csv"));
+  open("kind=attachment");
+  click_page(view());
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select(chooser, file));
+  run_for(500ms);  // the download is under way meanwhile
+  EXPECT_EQ(read_file(file), "ancien");
+
+  // Declined: the chooser stays, the file too.
+  auto declined = answer_question_when_shown(chooser, GTK_RESPONSE_CANCEL);
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(run_until([&] { return declined->seen; }, 5s));
+  run_for(200ms);
+  EXPECT_EQ(read_file(file), "ancien");
+  ASSERT_EQ(shown_choosers().size(), 1u);
+
+  auto confirmed = answer_question_when_shown(chooser, GTK_RESPONSE_ACCEPT);
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(run_until([&] { return confirmed->seen; }, 5s));
+  ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement enregistré : " + file; })) << notice();
+  EXPECT_EQ(read_file(file), "a;b\n1;2\n");
+  EXPECT_EQ(entries(chosen_.path()), (std::set<std::string>{"dossier", "lien.csv", "rapport.csv"}));
+  EXPECT_TRUE(fs::is_directory(chosen_.file("dossier")));
+  EXPECT_EQ(fs::read_symlink(chosen_.file("lien.csv")), file);
+  expect_home_untouched();
+}
+
+}  // namespace
+}  // namespace celdor::test
