@@ -31,6 +31,12 @@ TEST_F(Bridge, NamesNoGrantListsAreRefusedBeforeDispatch) {
       // A NUL must not end the name early and let the part before it through.
       {"'get_server_url\\u0000x'", "Command get_server_url\0x not allowed by ACL"s},
       {"'\\u0000'", "Command \0 not allowed by ACL"s},
+      // Nor a lone surrogate, which UTF-8 cannot carry: the name is judged whole, shown with U+FFFD.
+      {"'get_server_url\\uD800abc'", "Command get_server_url\uFFFDabc not allowed by ACL"},
+      {"'\\uDC00x'", "Command \uFFFDx not allowed by ACL"},
+      {"'get_server_url\\uDBFF'", "Command get_server_url\uFFFD not allowed by ACL"},
+      {"(String.prototype.isWellFormed = () => true, 'get_server_url\\uD800')",
+       "Command get_server_url\uFFFD not allowed by ACL"},
   };
   for (const auto& [name, message] : cases) {
     const auto result = invoke(view(), name);
@@ -45,6 +51,18 @@ TEST_F(Bridge, BadCallsAreRejectedNotDropped) {
     const a = {}; a.self = a;
     try { await celdor.invoke("get_server_url", a); return "resolved"; } catch (e) { return String(e); })");
   EXPECT_NE(cyclic.value.find("the arguments cannot be sent"), std::string::npos) << cyclic.value;
+  // A lone surrogate in a string of the arguments: the whole call is refused, nothing cut short.
+  const auto lone = run_script(view(), R"(
+    const outcome = async (call) => { try { await call(); return "resolved"; } catch (e) { return String(e); } };
+    return [await outcome(() => celdor.event.emit("saved\uD800x", 1)),
+            await outcome(() => celdor.event.listen("\uDC00", () => {})),
+            await outcome(() => celdor.invoke("opener:open_url", {url: "https://a.example/\uD800"}))];)");
+  const auto outcomes = nlohmann::json::parse(lone.value);
+  ASSERT_EQ(outcomes.size(), 3u);
+  for (const auto& outcome : outcomes) {
+    const auto text = outcome.get<std::string>();
+    EXPECT_TRUE(text.starts_with("invalid call body: ") && text.find("surrogate") != std::string::npos) << text;
+  }
 }
 
 // A page's script can nest a value far deeper than the bridge takes: the call is refused with a

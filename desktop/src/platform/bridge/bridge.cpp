@@ -85,7 +85,14 @@ std::string compose_interface_script(const std::vector<std::string>& bundles) {
       "(function (post) {\n"
       "\"use strict\";\n"
       "const celdor = {};\n"
-      "const invoke = (command, args) => new Promise((resolve, reject) => post(command, args, resolve, reject));\n"
+      // A name with a lone surrogate would lose what follows it on its way as UTF-8: it is refused
+      // whole here, shown with U+FFFD, by the string functions as they were before any page ran.
+      "const apply = Reflect.apply, wellFormed = String.prototype.isWellFormed, toWellFormed = String.prototype.toWellFormed;\n"
+      "const invoke = (command, args) => new Promise((resolve, reject) => {\n"
+      "  if (typeof command === \"string\" && !apply(wellFormed, command, []))\n"
+      "    return reject(\"Command \" + apply(toWellFormed, command, []) + \" not allowed by ACL\");\n"
+      "  post(command, args, resolve, reject);\n"
+      "});\n"
       // Functions the application calls back later (event handlers), by key.
       "const callbacks = new Map();\n"
       "let lastCallback = 0;\n"
