@@ -69,6 +69,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
   self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
+  g_signal_connect(self->web_view_, "print", G_CALLBACK(&Window::on_print), self.get());
 
   if (config.maximized) gtk_window_maximize(self->window_);
   if (config.fullscreen) gtk_window_fullscreen(self->window_);
@@ -82,11 +83,18 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
 Window::~Window() {
   if (!window_) return;
   g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(web_view_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
 }
 
 void Window::load(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+
+// A page may open the print dialog only when the user has just clicked or typed in it: otherwise
+// it could open it again and again. Handled (TRUE) means nothing is shown.
+gboolean Window::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  return !static_cast<Window*>(data)->user_activation_->consume();
+}
 
 void Window::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<Window*>(data);

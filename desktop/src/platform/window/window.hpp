@@ -48,6 +48,7 @@ class Window {
  private:
   Window(WindowConfig config, ClosedCallback on_closed) : config_(std::move(config)), on_closed_(std::move(on_closed)) {}
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
 
   WindowConfig config_;
   ClosedCallback on_closed_;
