@@ -260,6 +260,19 @@ void BridgeSecurity::run_route_table(Setting setting) {
          document.body.append(link);
          link.click();
          return "clicked";)", "clicked", ""},
+      // Reading the program's pages: a synchronous request is the one kind the engine lets through.
+      {"sync-xhr", Start::remote, R"(
+         const outcomes = [];
+         for (const url of ["celdor://localhost/index.html", "celdor://localhost/index.html?x=1",
+                            "celdor://localhost/./index.html", "CELDOR://localhost/index.html"]) {
+           try {
+             const request = new XMLHttpRequest();
+             request.open("GET", url, false);
+             request.send();
+             outcomes.push(request.status + (request.responseText.includes("replace") ? " start page" : ""));
+           } catch (e) { outcomes.push(e.name); }
+         }
+         return outcomes.join(" ");)", "403 403 403 403", ""},
       // Frames.
       {"frame-object-embed", Start::remote, R"(
          document.body.insertAdjacentHTML("beforeend",

@@ -1,5 +1,7 @@
 #include "platform/assets/app_scheme.hpp"
 
+#include <libsoup/soup.h>
+
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
@@ -26,11 +28,27 @@ void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string 
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// Whether the program's own pages asked: the view shows one of them (or the program is loading
+// one into it), and no other origin is named as the requester. The engine keeps remote pages from
+// loading the scheme, all but a synchronous XMLHttpRequest, which carries the page's Origin.
+bool asked_by_own_page(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!shown || !is_app_url(shown)) return false;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  return !origin || resolve_app_url("/").starts_with(std::string(origin) + "/");
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto& assets = *static_cast<const Assets*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (uri && path && is_app_url(uri)) {
+    if (!asked_by_own_page(request)) {
+      finish(request, "text/plain", {}, 403, "Forbidden");
+      return;
+    }
     if (auto asset = assets.open(path)) {
       finish(request, std::move(asset->mime_type), std::move(asset->bytes), 200, "OK");
       return;
