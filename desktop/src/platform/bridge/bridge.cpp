@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/assets/app_scheme.hpp"
+#include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/call_message.hpp"
 #include "platform/core/application.hpp"
 
@@ -51,6 +52,11 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   }
   const char* command = call->command;
   const char* url = call->url;
+  // What the web process should have refused already: nothing of it is read further.
+  if (const auto length = std::strlen(url); length > kMaxCallerAddressBytes) {
+    send_reply(message, Answer{false, false, address_too_long_message(length)});
+    return TRUE;
+  }
 
   Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); });
   const Window& window = *binding->window;
@@ -59,6 +65,10 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   if (const auto& observer = binding->app->call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {
     responder.reject(not_allowed_message(command));
+    return TRUE;
+  }
+  if (const auto size = call->body_bytes().size(); size > kMaxCallBodyBytes) {
+    responder.reject(body_too_large_message(size));
     return TRUE;
   }
   auto body = decode_body(call->is_bytes, call->body_bytes());

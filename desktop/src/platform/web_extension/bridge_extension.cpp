@@ -17,10 +17,12 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/acl/not_allowed.hpp"
+#include "platform/bridge/call_limits.hpp"
 
 namespace {
 
@@ -74,19 +76,27 @@ struct PostTarget {
 // (window.document is unforgeable). A frame's own address is no substitute: while a navigation
 // swaps processes, the page left behind keeps running its timers although its frame already
 // names the next address. A sandboxed document (an opaque origin, whose domain is empty) speaks
-// for no site, whatever its address: it gets none.
-std::string calling_document_url() {
+// for no site, whatever its address: it gets none. The fragment is the page's own state, never
+// who it is: it is left out. Nothing when the rest is longer than a call may carry: then only its
+// length is set in `too_long`.
+std::optional<std::string> calling_document_url(std::size_t* too_long) {
   JSCContext* context = jsc_context_get_current();
-  if (!context) return {};
+  if (!context) return std::string();
   JSCValue* document = jsc_context_get_value(context, "document");
-  std::string url;
+  std::optional<std::string> url = std::string();
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   WebKitDOMNode* node = document ? webkit_dom_node_for_js_value(document) : nullptr;
   if (node && WEBKIT_DOM_IS_DOCUMENT(node)) {
     char* domain = webkit_dom_document_get_domain(WEBKIT_DOM_DOCUMENT(node));
     if (domain && *domain) {
       if (char* text = webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))) {
-        url = text;
+        const std::size_t length = std::strcspn(text, "#");
+        if (length > celdor::platform::kMaxCallerAddressBytes) {
+          *too_long = length;
+          url.reset();
+        } else {
+          url->assign(text, length);
+        }
         g_free(text);
       }
     }
@@ -159,17 +169,23 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
 GBytes* encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
   *is_bytes = FALSE;
   if (jsc_value_is_undefined(args)) return g_bytes_new_static("{}", 2);
-  if (jsc_value_is_array_buffer(args)) {
+  // Bytes are measured before they are copied.
+  if (jsc_value_is_array_buffer(args) || jsc_value_is_typed_array(args)) {
     gsize size = 0;
-    gpointer data = jsc_value_array_buffer_get_data(args, &size);
+    gpointer data = nullptr;
+    if (jsc_value_is_array_buffer(args)) {
+      data = jsc_value_array_buffer_get_data(args, &size);
+    } else {
+      gsize length = 0;
+      data = jsc_value_typed_array_get_data(args, &length);
+      size = jsc_value_typed_array_get_size(args);
+    }
+    if (size > celdor::platform::kMaxCallBodyBytes) {
+      *error = celdor::platform::body_too_large_message(size);
+      return nullptr;
+    }
     *is_bytes = TRUE;
     return g_bytes_new(data, size);
-  }
-  if (jsc_value_is_typed_array(args)) {
-    gsize length = 0;
-    gpointer data = jsc_value_typed_array_get_data(args, &length);
-    *is_bytes = TRUE;
-    return g_bytes_new(data, jsc_value_typed_array_get_size(args));
   }
   JSCContext* context = jsc_value_get_context(args);
   char* json = jsc_value_to_json(args, 0);
@@ -180,7 +196,13 @@ GBytes* encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
     return nullptr;
   }
   if (!json) return g_bytes_new_static("null", 4);  // functions and other values without JSON form
-  return g_bytes_new_take(json, std::strlen(json));
+  const std::size_t size = std::strlen(json);
+  if (size > celdor::platform::kMaxCallBodyBytes) {
+    *error = celdor::platform::body_too_large_message(size);
+    g_free(json);
+    return nullptr;
+  }
+  return g_bytes_new_take(json, size);
 }
 
 // post(command, args, resolve, reject): the one native entry point of the page interface.
@@ -213,8 +235,14 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     g_bytes_unref(body);
     return;
   }
-  const std::string url = calling_document_url();
-  GVariant* params = g_variant_new("(sstb@ay)", name.c_str(), url.c_str(), target->document, is_bytes,
+  std::size_t too_long = 0;
+  const auto url = calling_document_url(&too_long);
+  if (!url) {
+    reject_with(reject, celdor::platform::address_too_long_message(too_long));
+    g_bytes_unref(body);
+    return;
+  }
+  GVariant* params = g_variant_new("(sstb@ay)", name.c_str(), url->c_str(), target->document, is_bytes,
                                    g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
   g_bytes_unref(body);
 

@@ -244,7 +244,7 @@ void click_page(WebKitWebView* view) {
   run_for(50ms);
 }
 
-ScriptResult run_script(WebKitWebView* view, const std::string& body) {
+ScriptResult run_script(WebKitWebView* view, const std::string& body, std::chrono::milliseconds timeout) {
   struct Outcome {
     bool done = false;
     ScriptResult result;
@@ -270,7 +270,7 @@ ScriptResult run_script(WebKitWebView* view, const std::string& body) {
         out->done = true;
       },
       new std::shared_ptr<Outcome>(outcome));
-  if (!run_until([&] { return outcome->done; })) return {false, "timed out"};
+  if (!run_until([&] { return outcome->done; }, timeout)) return {false, "timed out"};
   return outcome->result;
 }
 

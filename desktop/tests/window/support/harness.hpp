@@ -120,7 +120,7 @@ struct ScriptResult {
 };
 
 // Runs `body` as an async function in the page's main frame and waits for its settled result.
-ScriptResult run_script(WebKitWebView* view, const std::string& body);
+ScriptResult run_script(WebKitWebView* view, const std::string& body, std::chrono::milliseconds timeout = 15s);
 
 // Calls celdor.invoke(command, args) from the page; args is a script expression.
 ScriptResult invoke(WebKitWebView* view, const std::string& command, const std::string& args = "undefined");
