@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "platform/acl/origin.hpp"
+#include "support/choosers.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -55,6 +58,18 @@ class BridgeSecurity : public ::testing::Test {
   }
 
   void run_route_table(Setting setting);
+  // What the home folders hold, the program's own data aside: the one set now, and the one GLib
+  // read first (where the engine would download to).
+  static std::set<std::string> home_entries() {
+    std::set<std::string> names;
+    for (const std::string home : {g_getenv("HOME"), g_get_home_dir()}) {
+      std::error_code missing;
+      for (const auto& entry : std::filesystem::directory_iterator(home, missing))
+        names.insert(home + "/" + entry.path().filename().string());
+    }
+    std::erase_if(names, [](const std::string& name) { return name.ends_with("/.config") || name.ends_with("/data"); });
+    return names;
+  }
 
   TempDir home_;
   ScopedEnv home_env_{"HOME", home_.path()};
@@ -160,6 +175,7 @@ void BridgeSecurity::run_route_table(Setting setting) {
   const bool trusted = setting == Setting::trusted_window;
   // In a trusted window, the server's own page leads to or frames the hostile ones, on another port.
   server_.add_page("/editor-leads.html", kLeadsTo);
+  server_.add_file("/attachment", "#!/bin/sh\n", "application/octet-stream", ".bashrc");
   const auto hostile_url = [&](const std::string& path) { return trusted ? server_.second_port_url(path) : server_.url(path); };
   for (const char* redirect : {"/redirect/main", "/redirect/frame", "/redirect/navigation"})
     server_.add_redirect(redirect, kStartPage);
@@ -304,6 +320,20 @@ void BridgeSecurity::run_route_table(Setting setting) {
            try { history.pushState(null, "", url); outcomes.push("pushed"); } catch (e) { outcomes.push(e.name); }
          try { await celdor.invoke("get_server_url"); outcomes.push("admitted"); } catch (e) { outcomes.push(e); }
          return outcomes.join(" ");)", "SecurityError SecurityError " + refused, ""},
+      // What needs the user's click: saving files and printing, tried without one.
+      {"downloads", Start::remote, R"(
+         const link = document.createElement("a");
+         link.href = URL.createObjectURL(new Blob(["#!/bin/sh\n"]));
+         link.download = ".profile";
+         document.body.append(link);
+         link.click();
+         document.body.insertAdjacentHTML("beforeend", "<iframe src='/attachment'></iframe>");
+         await new Promise((resolve) => setTimeout(resolve, 500));
+         location.href = "/attachment";
+         return "tried";)", "tried", ""},
+      {"print", Start::remote, R"(
+         for (let i = 0; i < 3; i++) print();
+         return "printed";)", "printed", ""},
       {"history-back", Start::reached_from_local, R"(
          // Calls on their way while the window goes back to the program's page.
          setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);
@@ -328,6 +358,7 @@ void BridgeSecurity::run_route_table(Setting setting) {
     }
 
     *admitted_ = 0;
+    const auto home_before = home_entries();
     int decided = 0, by_start_page = 0;
     std::vector<std::string> admitted_from;
     auto app = start(first);
@@ -367,6 +398,9 @@ void BridgeSecurity::run_route_table(Setting setting) {
     EXPECT_EQ(*admitted_, by_start_page);
     EXPECT_FALSE(server_.received(kLanding));
     EXPECT_EQ(app->window_count(), 1u);
+    // No dialog came up (a chooser, a print dialog) and nothing was written in the home folder.
+    EXPECT_EQ(shown_windows([](GtkWindow* shown) { return GTK_IS_DIALOG(shown); }).size(), 0u);
+    EXPECT_EQ(home_entries(), home_before);
     const char* uri = webkit_web_view_get_uri(main_view(*app));
     EXPECT_FALSE(uri && std::string(uri).starts_with(kStartPage)) << uri;
     if (route.start == Start::reached_from_local) {
