@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/downloads/downloads.hpp"
@@ -30,8 +31,6 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body st
     if (kind === "anchor") anchor("/data.csv", "");
     if (kind === "blob") anchor(URL.createObjectURL(new Blob(["contenu du blob"], {type: "text/csv"})), "export.csv");
     if (kind === "data") anchor("data:text/plain,contenu%20data", "note.txt");
-    if (kind === "fifty")
-      for (let i = 0; i < 50; i++) setTimeout(() => anchor(URL.createObjectURL(new Blob(["x" + i])), "many.txt"), 20 * i);
     if (kind === "frame") {
       const frame = document.createElement("iframe");
       frame.src = query.get("src");
@@ -127,11 +126,16 @@ TEST_F(Downloads, AFrameOfAnotherOriginCannotDownloadEvenAfterAClick) {
   expect_home_untouched();
 }
 
-TEST_F(Downloads, FiftyAtOnceGetOneChooserAndACancelWritesNothing) {
-  open("kind=fifty");
+TEST_F(Downloads, FiftyAfterOneClickGetOneChooserAndACancelWritesNothing) {
+  open("kind=none");
   click_page(view());
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(run_script(view(), "anchor(URL.createObjectURL(new Blob(['x" + std::to_string(i) +
+                                       "'])), 'many.txt'); return true;").ok);
+    run_for(20ms);
+  }
   ASSERT_NE(wait_for_chooser(), nullptr);
-  run_for(1500ms);
+  run_for(500ms);
   ASSERT_EQ(shown_choosers().size(), 1u);
   EXPECT_EQ(notice(), platform::kDownloadBlocked);
   respond(shown_choosers().front(), GTK_RESPONSE_CANCEL);
@@ -171,6 +175,43 @@ TEST_F(Downloads, WhatIsAlreadyThereStaysUntilTheUserSaysToReplaceIt) {
   EXPECT_TRUE(fs::is_directory(chosen_.file("dossier")));
   EXPECT_EQ(fs::read_symlink(chosen_.file("lien.csv")), file);
   expect_home_untouched();
+}
+
+TEST_F(Downloads, ANameTakenByAFolderOrALinkIsLeftAsItIs) {
+  // Where the chooser starts, the server's name for the file is already taken.
+  const std::string taken = home_ + "/rapport.csv";
+  const std::string target = chosen_.file("cible.csv");
+  chosen_.write("cible.csv", "cible");
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "folder" : "link");
+    if (folder) {
+      fs::create_directory(taken);
+      std::ofstream(taken + "/dedans.txt") << "dedans";
+    } else {
+      fs::create_symlink(target, taken);
+    }
+    home_before_ = entries(home_);
+    open("kind=attachment");
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    ASSERT_NE(chooser, nullptr);
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(name, "rapport.csv");
+    g_free(name);
+    run_for(500ms);  // the download goes on meanwhile
+    respond(chooser, GTK_RESPONSE_CANCEL);
+    run_for(500ms);
+    expect_home_untouched();
+    if (folder) {
+      EXPECT_EQ(entries(taken), std::set<std::string>{"dedans.txt"});
+      fs::remove_all(taken);
+    } else {
+      EXPECT_EQ(fs::read_symlink(taken), target);
+      fs::remove(taken);
+    }
+    EXPECT_EQ(read_file(target), "cible");
+    app_.reset();
+  }
 }
 
 }  // namespace
