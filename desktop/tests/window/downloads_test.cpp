@@ -31,6 +31,7 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body st
     if (kind === "anchor") anchor("/data.csv", "");
     if (kind === "blob") anchor(URL.createObjectURL(new Blob(["contenu du blob"], {type: "text/csv"})), "export.csv");
     if (kind === "data") anchor("data:text/plain,contenu%20data", "note.txt");
+    if (kind === "unfinished") location.href = "/unfinished";
     if (kind === "frame") {
       const frame = document.createElement("iframe");
       frame.src = query.get("src");
@@ -212,6 +213,27 @@ TEST_F(Downloads, ANameTakenByAFolderOrALinkIsLeftAsItIs) {
     EXPECT_EQ(read_file(target), "cible");
     app_.reset();
   }
+}
+
+TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFileAsItWas) {
+  server_.add_unfinished_file("/unfinished", "partiel.bin");
+  const std::string file = chosen_.file("partiel.bin");
+  chosen_.write("partiel.bin", "ancien");
+  open("kind=unfinished");
+  click_page(view());
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select(chooser, file));
+  auto confirmed = answer_question_when_shown(chooser, GTK_RESPONSE_ACCEPT);
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(run_until([&] { return confirmed->seen; }, 5s));
+  run_for(500ms);  // the first kilobyte is written, beside the file
+  EXPECT_EQ(entries(chosen_.path()).size(), 2u);
+  server_.drop_connections();
+  ASSERT_TRUE(run_until([&] { return notice().starts_with("Le téléchargement de partiel.bin a échoué : "); })) << notice();
+  EXPECT_EQ(read_file(file), "ancien");
+  EXPECT_EQ(entries(chosen_.path()), std::set<std::string>{"partiel.bin"});
+  expect_home_untouched();
 }
 
 }  // namespace

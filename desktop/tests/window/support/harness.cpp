@@ -72,6 +72,7 @@ LoopbackServer::LoopbackServer() {
 }
 
 LoopbackServer::~LoopbackServer() {
+  drop_connections();
   soup_server_disconnect(server_);
   g_object_unref(server_);
 }
@@ -93,6 +94,18 @@ void LoopbackServer::add_file(const std::string& path, std::string body, std::st
   files_[path] = File{std::move(body), std::move(content_type), std::move(attachment)};
 }
 
+void LoopbackServer::add_unfinished_file(const std::string& path, std::string attachment) {
+  unfinished_[path] = std::move(attachment);
+}
+
+void LoopbackServer::drop_connections() {
+  for (GIOStream* connection : held_connections_) {
+    g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
+  }
+  held_connections_.clear();
+}
+
 void LoopbackServer::add_page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
 
 void LoopbackServer::add_redirect(const std::string& path, std::string location) {
@@ -110,6 +123,17 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
   self->requests_.emplace_back(path);
   if (auto redirect = self->redirects_.find(path); redirect != self->redirects_.end()) {
     soup_server_message_set_redirect(message, 302, redirect->second.c_str());
+    return;
+  }
+  if (auto unfinished = self->unfinished_.find(path); unfinished != self->unfinished_.end()) {
+    // Written by hand on the connection taken from the server, which then keeps it open.
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Disposition: attachment; filename=\"" + unfinished->second +
+                             "\"\r\nContent-Length: 1048576\r\n\r\n" + std::string(1024, 'x');
+    g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
+                              nullptr);
+    self->held_connections_.push_back(connection);
     return;
   }
   if (auto file = self->files_.find(path); file != self->files_.end()) {

@@ -49,6 +49,10 @@ class LoopbackServer {
   // "Content-Disposition: attachment" with that file name.
   void add_file(const std::string& path, std::string body, std::string content_type,
                 std::optional<std::string> attachment = std::nullopt);
+  // Starts sending an attachment named `attachment` of a megabyte at `path`, sends its first
+  // kilobyte and then nothing until drop_connections() closes the connection.
+  void add_unfinished_file(const std::string& path, std::string attachment);
+  void drop_connections();
   std::vector<std::string> requests() const;
   bool received(const std::string& path) const;
 
@@ -64,6 +68,8 @@ class LoopbackServer {
     std::optional<std::string> attachment;
   };
   std::map<std::string, File> files_;
+  std::map<std::string, std::string> unfinished_;   // path -> attachment name
+  std::vector<GIOStream*> held_connections_;
   std::vector<std::string> requests_;
 };
 
