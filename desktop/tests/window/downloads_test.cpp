@@ -236,5 +236,49 @@ TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFileAsItWas) {
   expect_home_untouched();
 }
 
+// The visible progress bars under `widget`.
+void find_progress_bars(GtkWidget* widget, std::vector<GtkProgressBar*>& found) {
+  if (!gtk_widget_get_visible(widget)) return;
+  if (GTK_IS_PROGRESS_BAR(widget)) found.push_back(GTK_PROGRESS_BAR(widget));
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer out) {
+      find_progress_bars(child, *static_cast<std::vector<GtkProgressBar*>*>(out));
+    }, &found);
+}
+
+TEST_F(Downloads, ALongDownloadShowsItsProgressAndCanBeCancelledThere) {
+  server_.add_unfinished_file("/unfinished", "partiel.bin");
+  const std::string file = chosen_.file("partiel.bin");
+  open("kind=unfinished");
+  click_page(view());
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select(chooser, file));
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  const auto bars = [&] {
+    std::vector<GtkProgressBar*> found;
+    find_progress_bars(GTK_WIDGET(app_->window("main")->gtk_window()), found);
+    return found;
+  };
+  run_for(500ms);
+  EXPECT_TRUE(bars().empty());  // not for the first second
+  ASSERT_TRUE(run_until([&] { return bars().size() == 1; }, 5s));
+  GtkProgressBar* bar = bars().front();
+  EXPECT_STREQ(gtk_progress_bar_get_text(bar), "partiel.bin");
+  EXPECT_NEAR(gtk_progress_bar_get_fraction(bar), 1024.0 / 1048576, 0.01);
+  // Its button cancels the download: nothing is left, no message of failure is shown.
+  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(bar));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  GtkWidget* cancel = GTK_WIDGET(g_list_last(children)->data);
+  g_list_free(children);
+  ASSERT_TRUE(GTK_IS_BUTTON(cancel));
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(cancel)), "Annuler");
+  gtk_button_clicked(GTK_BUTTON(cancel));
+  ASSERT_TRUE(run_until([&] { return bars().empty(); }, 5s));
+  run_for(300ms);
+  EXPECT_EQ(notice(), "");
+  EXPECT_TRUE(entries(chosen_.path()).empty());
+}
+
 }  // namespace
 }  // namespace celdor::test

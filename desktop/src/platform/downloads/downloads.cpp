@@ -9,10 +9,13 @@
 #include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/downloads/download_target.hpp"
+#include "platform/downloads/progress_bar.hpp"
 #include "platform/services/file_chooser.hpp"
 
 namespace celdor::platform {
 namespace {
+
+constexpr guint kProgressAfterMs = 1000;
 
 std::string fill(std::string_view text, std::initializer_list<std::string_view> values) {
   std::string out;
@@ -73,6 +76,12 @@ struct Downloads::Active {
   std::optional<DownloadTarget> target;
   bool failed = false;
   bool cancelled_by_user = false;
+  guint progress_timer = 0;                // until the download has taken a second
+  std::unique_ptr<ProgressBar> progress;  // then
+
+  ~Active() {
+    if (progress_timer) g_source_remove(progress_timer);
+  }
 };
 
 Downloads::Downloads(Application& app, WebKitWebContext* context) : app_(app), context_(context) {
@@ -185,7 +194,31 @@ void Downloads::choose_place(Active& active, const std::string& suggested_name) 
     }
     active.target.emplace(std::move(*target));
     webkit_download_set_destination(download, active.target->incoming().c_str());
+    active.progress_timer = g_timeout_add(kProgressAfterMs, &Downloads::on_taking_long, &active);
   });
+}
+
+gboolean Downloads::on_taking_long(gpointer data) {
+  auto* active = static_cast<Active*>(data);
+  active->progress_timer = 0;
+  WebKitDownload* download = active->download.get();
+  Window* window = active->owner->app_.window_of(webkit_download_get_web_view(download));
+  if (!window || !window->overlay()) return G_SOURCE_REMOVE;
+  active->progress = std::make_unique<ProgressBar>(window->overlay(), active->name, [active] {
+    active->cancelled_by_user = true;
+    webkit_download_cancel(active->download.get());
+  });
+  on_progress(download, nullptr, active);
+  g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&Downloads::on_progress), active);
+  return G_SOURCE_REMOVE;
+}
+
+void Downloads::on_progress(WebKitDownload* download, GParamSpec*, gpointer data) {
+  auto* active = static_cast<Active*>(data);
+  if (!active->progress) return;
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const bool sized = response && webkit_uri_response_get_content_length(response) > 0;
+  active->progress->show(sized ? webkit_download_get_estimated_progress(download) : -1);
 }
 
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {

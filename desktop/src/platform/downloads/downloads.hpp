@@ -2,7 +2,8 @@
 // (one download for one), from the main frame or a frame of the same origin, and is written only
 // where the user says in the save chooser, one chooser at a time. The bytes go to a private folder
 // beside that place and take it only once whole (download_target.hpp). Every other download is
-// cancelled before a byte is written, and the window says so.
+// cancelled before a byte is written, and the window says so. One that takes more than a second
+// shows its progress, with a button that cancels it (progress_bar.hpp).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -42,6 +43,8 @@ class Downloads {
   static gboolean on_decide_destination(WebKitDownload* download, char* suggested_name, gpointer active);
   static void on_failed(WebKitDownload* download, GError* error, gpointer active);
   static void on_finished(WebKitDownload* download, gpointer active);
+  static gboolean on_taking_long(gpointer active);
+  static void on_progress(WebKitDownload* download, GParamSpec*, gpointer active);
 
   void block(Window* window);
   void choose_place(Active& active, const std::string& suggested_name);

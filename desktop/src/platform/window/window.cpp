@@ -65,6 +65,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->web_view_));
   gtk_container_add(GTK_CONTAINER(self->window_), overlay);
+  self->overlay_ = GTK_OVERLAY(overlay);
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
   self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
@@ -101,6 +102,7 @@ void Window::on_destroy(GtkWidget*, gpointer data) {
   g_object_unref(self->window_);
   self->window_ = nullptr;
   self->web_view_ = nullptr;
+  self->overlay_ = nullptr;
   if (self->on_closed_) self->on_closed_(self);  // may delete self
 }
 

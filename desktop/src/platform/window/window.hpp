@@ -42,6 +42,8 @@ class Window {
   UserActivation& user_activation() { return *user_activation_; }
   // The program's own short messages over the page.
   Notice& notice() { return *notice_; }
+  // What lies over the page: the program's notices and bars go in it.
+  GtkOverlay* overlay() const { return overlay_; }
 
   void load(const std::string& url);
 
@@ -54,6 +56,7 @@ class Window {
   ClosedCallback on_closed_;
   GtkWindow* window_ = nullptr;  // owned by the toolkit while it is shown
   WebKitWebView* web_view_ = nullptr;
+  GtkOverlay* overlay_ = nullptr;  // owned by the window
   std::unique_ptr<ServerOrigin> server_origin_;
   std::unique_ptr<UserActivation> user_activation_;
   std::unique_ptr<Notice> notice_;
