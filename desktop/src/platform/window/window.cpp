@@ -69,6 +69,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
   self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
+  self->close_guard_ = std::make_unique<CloseGuard>(self->window_, self->web_view_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
   g_signal_connect(self->web_view_, "print", G_CALLBACK(&Window::on_print), self.get());
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/context.hpp"
+#include "platform/window/close_guard.hpp"
 #include "platform/window/notice.hpp"
 #include "platform/window/server_origin.hpp"
 #include "platform/window/user_activation.hpp"
@@ -60,6 +61,7 @@ class Window {
   std::unique_ptr<ServerOrigin> server_origin_;
   std::unique_ptr<UserActivation> user_activation_;
   std::unique_ptr<Notice> notice_;
+  std::unique_ptr<CloseGuard> close_guard_;
 };
 
 }  // namespace celdor::platform
