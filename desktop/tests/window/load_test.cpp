@@ -1,6 +1,7 @@
 // Bursts of page calls, all in flight at once: every call answered once, with its own answer, in
 // call order for the commands answered on the spot, and the UI process's memory flat across bursts.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,6 +39,9 @@ std::string document_text(int round, int file) {
 
 // Kilobytes of resident memory of this process: the UI process, since the test runs the window.
 long resident_kib() {
+  // What the allocator keeps free for later is given back first: the figure is what is in use,
+  // not how the allocator's arenas happen to be spread across threads at that moment.
+  malloc_trim(0);
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
