@@ -121,7 +121,9 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
     self->block(window);
     return TRUE;
   }
-  ++self->admitted_[window];
+  auto& credit = self->admitted_[window];
+  ++credit.count;
+  credit.last = std::chrono::steady_clock::now();
   webkit_policy_decision_download(decision);
   return TRUE;
 }
@@ -131,8 +133,14 @@ void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download,
   Window* window = self->app_.window_of(webkit_download_get_web_view(download));
   bool admitted = false;
   if (window && !self->choosing_) {
-    if (auto it = self->admitted_.find(window); it != self->admitted_.end() && it->second > 0) {
-      --it->second;
+    auto it = self->admitted_.find(window);
+    if (it != self->admitted_.end() &&
+        std::chrono::steady_clock::now() - it->second.last >= UserActivation::kLifetime) {
+      self->admitted_.erase(it);  // a decision whose download never came
+      it = self->admitted_.end();
+    }
+    if (it != self->admitted_.end() && it->second.count > 0) {
+      --it->second.count;
       admitted = true;
     } else {
       admitted = window->user_activation().consume();

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,7 +54,12 @@ class Downloads {
   Application& app_;
   WebKitWebContext* context_;
   bool choosing_ = false;                // a download's save chooser is open
-  std::map<const Window*, int> admitted_;  // by a response decision, not started yet
+  // Admitted by a response decision, not started yet: good for as long as the click that admitted it.
+  struct Credit {
+    int count = 0;
+    std::chrono::steady_clock::time_point last{};
+  };
+  std::map<const Window*, Credit> admitted_;
   std::vector<std::unique_ptr<Active>> active_;
 };
 
