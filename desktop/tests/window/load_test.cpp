@@ -37,16 +37,11 @@ std::string document_text(int round, int file) {
   return text;
 }
 
-// Kilobytes of resident memory of this process: the UI process, since the test runs the window.
-long resident_kib() {
-  // What the allocator keeps free for later is given back first: the figure is what is in use,
-  // not how the allocator's arenas happen to be spread across threads at that moment.
+// Resident memory in use: what the allocator keeps free for later is given back first, so the
+// figure does not depend on how its arenas happen to be spread across threads at that moment.
+long memory_in_use_kib() {
   malloc_trim(0);
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  return -1;
+  return resident_kib();
 }
 
 std::size_t thread_count() {
@@ -220,9 +215,9 @@ TEST_F(Load, MemoryStaysFlatAcrossBursts) {
   for (int round = 1; round <= kRounds; ++round) {
     burst(round);
     if (HasFailure()) return;
-    if (round == 2) after_second = resident_kib();
+    if (round == 2) after_second = memory_in_use_kib();
   }
-  const long after_last = resident_kib();
+  const long after_last = memory_in_use_kib();
   RecordProperty("rss_after_round_2_kib", std::to_string(after_second));
   RecordProperty("rss_after_last_round_kib", std::to_string(after_last));
   EXPECT_LT(after_last - after_second, 3 * 1024) << after_second << " KiB after burst 2, " << after_last

@@ -4,21 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/bridge/call_limits.hpp"
 #include "support/local_page.hpp"
 
 namespace celdor::test {
 namespace {
-
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  return -1;
-}
 
 // The highest resident memory of this (the UI) process while `script` runs in `view`, in KiB
 // above what it was before.

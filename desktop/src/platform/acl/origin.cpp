@@ -10,10 +10,6 @@
 namespace celdor::platform {
 namespace {
 
-struct GUriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   std::ranges::transform(out, out.begin(), [](char c) { return g_ascii_tolower(c); });
@@ -23,7 +19,7 @@ std::string ascii_lower(std::string_view text) {
 }  // namespace
 
 std::optional<WebOrigin> web_origin(std::string_view url) {
-  const std::unique_ptr<GUri, GUriUnref> uri(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
+  const GUriPtr uri(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri) return std::nullopt;
   const std::string scheme = ascii_lower(g_uri_get_scheme(uri.get()));
   const int default_port = scheme == "https" ? 443 : scheme == "http" ? 80 : 0;

@@ -7,11 +7,6 @@
 namespace celdor::platform {
 namespace {
 
-struct GUriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
 GUriPtr parse(std::string_view url) {
   return GUriPtr(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
 }

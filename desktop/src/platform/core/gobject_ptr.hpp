@@ -22,6 +22,9 @@ struct GVariantUnref {
 struct GBytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
+struct GUriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
 
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
@@ -29,6 +32,7 @@ using GCharPtr = std::unique_ptr<gchar, GFree>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
 // Takes over a reference the caller already owns (a "transfer full" return value).
 template <class T>

@@ -165,11 +165,11 @@ void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download,
 gboolean Downloads::on_decide_destination(WebKitDownload*, char* suggested_name, gpointer data) {
   auto* active = static_cast<Active*>(data);
   active->name = plain_name(suggested_name);
-  active->owner->choose_place(*active, active->name);
+  active->owner->choose_place(*active);
   return TRUE;  // the destination comes once the user has chosen
 }
 
-void Downloads::choose_place(Active& active, const std::string& suggested_name) {
+void Downloads::choose_place(Active& active) {
   active.stage = Active::Stage::choosing;
   auto* chooser = app_.service<FileChooserService>();
   if (!chooser) {
@@ -178,7 +178,7 @@ void Downloads::choose_place(Active& active, const std::string& suggested_name) 
     return;
   }
   ChooserRequest request{.mode = ChooserMode::save, .title = std::string(kDownloadChooserTitle),
-                         .filters = {}, .suggested_name = suggested_name, .folder = downloads_folder()};
+                         .filters = {}, .suggested_name = active.name, .folder = downloads_folder()};
   // The download may end (the server closes) while the chooser is open: look it up again then.
   WebKitDownload* download = active.download.get();
   chooser->show(std::move(request), [this, download](ChooserAnswer answer) {

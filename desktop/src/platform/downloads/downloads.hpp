@@ -48,7 +48,7 @@ class Downloads {
   static void on_progress(WebKitDownload* download, GParamSpec*, gpointer active);
 
   void block(Window* window);
-  void choose_place(Active& active, const std::string& suggested_name);
+  void choose_place(Active& active);
   void forget(Active& active);
 
   Application& app_;

@@ -42,10 +42,6 @@ void ProgressBar::show(double fraction) {
   gtk_widget_show(box_);
 }
 
-bool ProgressBar::shown() const { return gtk_widget_get_visible(box_); }
-
-std::string ProgressBar::text() const { return gtk_progress_bar_get_text(bar_); }
-
 void ProgressBar::on_cancel(GtkButton*, gpointer data) {
   // A copy: cancelling may end the download, and this bar with it, before the call returns.
   const auto cancel = static_cast<ProgressBar*>(data)->on_cancel_;

@@ -20,10 +20,6 @@ class ProgressBar {
   // `fraction` from 0 to 1, or below 0 when the size is not known.
   void show(double fraction);
 
-  bool shown() const;
-  std::string text() const;
-  GtkButton* cancel_button() const { return cancel_; }
-
  private:
   static void on_cancel(GtkButton*, gpointer self);
 

@@ -18,6 +18,14 @@
 
 namespace celdor::test {
 
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
 std::string js(const std::string& text) { return nlohmann::json(text).dump(); }
 
 std::string read_file(const std::string& path) {

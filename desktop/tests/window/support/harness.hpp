@@ -21,6 +21,9 @@ namespace celdor::test {
 
 using namespace std::chrono_literals;
 
+// Kilobytes of resident memory of this process: the UI process, since the test runs the window.
+long resident_kib();
+
 // A script string literal for `text`.
 std::string js(const std::string& text);
 
