@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <sstream>
 
 #include "lib/commands/list_dir.hpp"
+#include "lib/files/whole_file_write.hpp"
 #include "processes.hpp"
 #include "stats.hpp"
 #include "support/harness.hpp"
@@ -37,6 +39,7 @@ constexpr int kIpcRuns = 5;
 constexpr int kIpcCalls = 5000;
 constexpr int kDocumentRuns = 3;
 constexpr int kListRuns = 5;
+constexpr int kFlushRuns = 5;
 constexpr int kListFiles = 100'000;
 
 double ms_since(Clock::time_point start) {
@@ -270,6 +273,52 @@ void measure_listing(std::vector<Row>& rows) {
   rows.push_back(row);
 }
 
+// ---- what the flushes of a save cost: the durable writer against the same save without them ----
+
+// A new file beside the target renamed over it, as the writer does, but with nothing flushed.
+bool unflushed_save(const std::string& target, const std::string& content) {
+  const std::string temporary = target + ".unflushed";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  return close(fd) == 0 && written && rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+std::string filesystem_of(const std::string& path) {
+  struct statfs info {};
+  if (statfs(path.c_str(), &info) != 0) return "?";
+  switch (info.f_type) {
+    case 0xEF53: return "ext4";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x01021994: return "tmpfs, where a flush costs nothing";
+    default: return "another filesystem";
+  }
+}
+
+void measure_flush(std::vector<Row>& rows) {
+  // The home folder's disk, where documents live; /tmp may be memory.
+  const std::string folder = std::string(g_get_home_dir()) + "/.cache/celdor-bench-flush";
+  std::filesystem::create_directories(folder);
+  for (const std::size_t mib : {1, 64}) {
+    const std::string content(mib * 1024 * 1024, 'x');
+    const std::string target = folder + "/doc.md";
+    Row row{"save of " + std::to_string(mib) + " MiB with its flushes (baseline: the same save unflushed; " +
+                filesystem_of(folder) + ")",
+            "ms", {}, {}, "the cost of durability", 1};
+    for (int i = 0; i < kFlushRuns; ++i) {
+      auto start = Clock::now();
+      if (!unflushed_save(target, content)) std::cerr << "celdor-bench: the unflushed save failed\n";
+      row.baseline.push_back(ms_since(start));
+      start = Clock::now();
+      if (!write_whole_file(target, content)) std::cerr << "celdor-bench: the durable save failed\n";
+      row.ours.push_back(ms_since(start));
+    }
+    rows.push_back(row);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // ---- the table -------------------------------------------------------------------------------
 
 std::string machine() {
@@ -315,6 +364,7 @@ int main(int argc, char** argv) {
   measure_startup(rows, bin + "/kelvanto-celdor", bin + "/celdor-bench-baseline");
   measure_calls(rows);
   measure_listing(rows);
+  measure_flush(rows);
 
   std::ostringstream report;
   report << "# Benchmark results\n\n"
@@ -322,7 +372,8 @@ int main(int argc, char** argv) {
          << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
             "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
             "start-up and memory, the engine's own message handler with reply for page calls and documents, "
-            "and a plain readdir + stat + sort for list_dir. Peaks over document size count how many copies "
+            "a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
+            "durability. Peaks over document size count how many copies "
             "of the document the UI process held at once, above what it held before.\n\n"
          << table(rows);
   std::cout << report.str();

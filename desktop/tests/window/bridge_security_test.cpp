@@ -329,7 +329,8 @@ void BridgeSecurity::run_route_table(Setting setting) {
          link.click();
          document.body.insertAdjacentHTML("beforeend", "<iframe src='/attachment'></iframe>");
          await new Promise((resolve) => setTimeout(resolve, 500));
-         location.href = "/attachment";
+         // After the report has left: leaving the page could drop it on a busy machine.
+         setTimeout(() => { location.href = "/attachment"; }, 300);
          return "tried";)", "tried", ""},
       {"print", Start::remote, R"(
          for (let i = 0; i < 3; i++) print();

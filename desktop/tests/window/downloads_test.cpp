@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/downloads/downloads.hpp"
+#include "private_disk.hpp"
 #include "support/choosers.hpp"
 #include "support/harness.hpp"
 
@@ -32,6 +33,7 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body st
     if (kind === "blob") anchor(URL.createObjectURL(new Blob(["contenu du blob"], {type: "text/csv"})), "export.csv");
     if (kind === "data") anchor("data:text/plain,contenu%20data", "note.txt");
     if (kind === "unfinished") location.href = "/unfinished";
+    if (kind === "big") location.href = "/big.bin";
     if (kind === "frame") {
       const frame = document.createElement("iframe");
       frame.src = query.get("src");
@@ -233,6 +235,26 @@ TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFileAsItWas) {
   ASSERT_TRUE(run_until([&] { return notice().starts_with("Le téléchargement de partiel.bin a échoué : "); })) << notice();
   EXPECT_EQ(read_file(file), "ancien");
   EXPECT_EQ(entries(chosen_.path()), std::set<std::string>{"partiel.bin"});
+  expect_home_untouched();
+}
+
+TEST_F(Downloads, AFullDiskLeavesNothingAndTheFileAsItWas) {
+  auto disk = PrivateDisk::mount("size=256k");
+  if (!disk) GTEST_SKIP() << "no private tmpfs: " << disk.error();
+  server_.add_file("/big.bin", std::string(1024 * 1024, 'b'), "application/octet-stream", "gros.bin");
+  const std::string file = (*disk)->outside("gros.bin");
+  write_file(file, "ancien");
+  open("kind=big");
+  click_page(view());
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select(chooser, file));
+  auto confirmed = answer_question_when_shown(chooser, GTK_RESPONSE_ACCEPT);
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(run_until([&] { return confirmed->seen; }, 5s));
+  ASSERT_TRUE(run_until([&] { return notice().starts_with("Le téléchargement de gros.bin a échoué : "); })) << notice();
+  EXPECT_EQ(read_file(file), "ancien");
+  EXPECT_EQ(entries((*disk)->outside()), std::set<std::string>{"gros.bin"});
   expect_home_untouched();
 }
 

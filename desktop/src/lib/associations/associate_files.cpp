@@ -9,6 +9,7 @@
 #include "lib/associations/file_access.hpp"
 #include "lib/associations/program_path.hpp"
 #include "lib/associations/registration.hpp"
+#include "lib/files/whole_file_write.hpp"
 #include "lib/text/message.hpp"
 #include "lib/text/utf8.hpp"
 
@@ -43,14 +44,14 @@ std::expected<std::string, std::string> associate_files() {
 
   if (auto made = create_folders(applications); !made) return std::unexpected(fill_message(kFolderFailed, {made.error()}));
   // Replaced whole: a write cut short must not leave a broken entry where a working one was.
-  if (auto written = replace_whole(entry_file, entry); !written)
+  if (auto written = write_whole_file(entry_file, entry, InPlace::never); !written)
     return std::unexpected(fill_message(kEntryWriteFailed, {written.error()}));
 
   // A list that cannot be read is left alone: replacing it would lose the user's other defaults.
   auto list = read_text_or_empty(list_file);
   if (!list) return std::unexpected(fill_message(kListReadFailed, {list_file, list.error()}));
   if (auto made = create_folders(config); !made) return std::unexpected(fill_message(kFolderFailed, {made.error()}));
-  if (auto written = replace_whole(list_file, with_registration(std::move(*list))); !written)
+  if (auto written = write_whole_file(list_file, with_registration(std::move(*list)), InPlace::never); !written)
     return std::unexpected(fill_message(kListWriteFailed, {written.error()}));
 
   refresh_desktop_database(applications);

@@ -1,15 +1,13 @@
 #include "lib/associations/file_access.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
-#include "lib/commands/unique_fd.hpp"
+#include "lib/files/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"
 
@@ -17,28 +15,6 @@ namespace celdor {
 namespace {
 
 std::unexpected<std::string> failure(int error_number) { return std::unexpected(system_error_text(error_number)); }
-
-std::expected<void, std::string> write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno);
-    }
-    if (n == 0) return std::unexpected(std::string(kShortWriteText));
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// The file that `path` names in the end, so that a rename replaces it and not a link to it.
-std::string final_target(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string target(real);
-  std::free(real);
-  return target;
-}
 
 }  // namespace
 
@@ -73,32 +49,6 @@ std::expected<std::string, std::string> read_text_or_empty(const std::string& pa
   }
   if (!is_utf8(text)) return std::unexpected(std::string(kInvalidUtf8Text));
   return text;
-}
-
-std::expected<void, std::string> replace_whole(const std::string& path, std::string_view text) {
-  const std::string target = final_target(path);
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // The folder may allow the rename over a file that the user made read-only.
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return failure(errno);
-
-  std::string temporary = folder + "." + name + ".XXXXXX";
-  UniqueFd fd(g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, 0666));
-  if (!fd) return failure(errno);
-
-  const auto written = [&]() -> std::expected<void, std::string> {
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && ::fchmod(fd.get(), status.st_mode & 07777) != 0) return failure(errno);
-    if (auto result = write_all(fd.get(), text); !result) return result;
-    // The new content must be on the disk before the name points at it.
-    if (::fsync(fd.get()) != 0) return failure(errno);
-    if (const int error = fd.close()) return failure(error);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return failure(errno);
-    return {};
-  }();
-  if (!written) ::unlink(temporary.c_str());
-  return written;
 }
 
 }  // namespace celdor

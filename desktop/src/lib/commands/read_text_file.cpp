@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "lib/commands/unique_fd.hpp"
+#include "lib/files/unique_fd.hpp"
 #include "lib/text/message.hpp"
 #include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"

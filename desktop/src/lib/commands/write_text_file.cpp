@@ -1,6 +1,6 @@
 #include "lib/commands/write_text_file.hpp"
 
-#include "lib/commands/whole_file_write.hpp"
+#include "lib/files/whole_file_write.hpp"
 #include "lib/text/message.hpp"
 
 namespace celdor {

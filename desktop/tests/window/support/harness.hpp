@@ -16,6 +16,7 @@
 
 #include "platform/core/application.hpp"
 #include "platform/core/context.hpp"
+#include "test_files.hpp"  // read_file, and temporary folders
 
 namespace celdor::test {
 
@@ -26,9 +27,6 @@ long resident_kib();
 
 // A script string literal for `text`.
 std::string js(const std::string& text);
-
-// The whole file at `path`, or nothing when it cannot be read.
-std::string read_file(const std::string& path);
 
 // Iterates the main loop until `done` holds or `timeout` passes; returns `done()`.
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);

@@ -1,4 +1,4 @@
-#include "lib/commands/whole_file_write.hpp"
+#include "lib/files/whole_file_write.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "lib/commands/unique_fd.hpp"
+#include "lib/files/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
 
 namespace celdor {
@@ -81,6 +81,22 @@ std::expected<std::string, int> read_up_to(int fd, std::size_t count) {
   return bytes;
 }
 
+// Filesystems that keep nothing to flush for a folder say so with EINVAL; that is no failure.
+bool flush_unsupported(int error_number) { return error_number == EINVAL || error_number == ENOTSUP; }
+
+Result flush(int fd) {
+  if (::fsync(fd) != 0 && !flush_unsupported(errno)) return os_error(errno);
+  return {};
+}
+
+// A renamed or new name is only as durable as the folder entry that holds it. A folder we may
+// write in but not read cannot be opened to be flushed; the rename stands regardless.
+Result flush_folder(const std::string& folder) {
+  UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return errno == EACCES ? Result{} : os_error(errno);
+  return flush(fd.get());
+}
+
 // Overwrites the file where it stands, never shortening it before the new content is complete;
 // on failure the overwritten bytes and the old length are put back.
 Result write_in_place(const std::string& target, std::string_view content) {
@@ -104,6 +120,10 @@ Result write_in_place(const std::string& target, std::string_view content) {
     const int error = errno;
     restore();
     return os_error(error);
+  }
+  if (auto flushed = flush(fd.get()); !flushed) {
+    restore();
+    return flushed;
   }
   if (int error = fd.close()) return os_error(error);
   return {};
@@ -141,11 +161,13 @@ class TempFile {
 
   int fd() const { return fd_.get(); }
 
+  // The content reaches the disk before the name points at it, and the folder's new entry after.
   Result finish_and_rename_to(const std::string& target) {
+    if (auto flushed = flush(fd_.get()); !flushed) return flushed;
     if (int error = fd_.close()) return os_error(error);
     if (::rename(path_.c_str(), target.c_str()) != 0) return os_error(errno);
     placed_ = true;
-    return {};
+    return flush_folder(folder_of(target));
   }
 
  private:
@@ -159,20 +181,20 @@ class TempFile {
 bool may_not_create_in_folder(int error_number) { return error_number == EACCES || error_number == EPERM; }
 
 // Writes a new file beside the target and renames it over the target. Nothing when that cannot keep
-// what the target is (its folder may not be written, or its owner not given away): the caller then
-// overwrites it in place. `existing` is the target's status when it exists.
+// what the target is (its folder may not be written, or its owner not given away) and `in_place`
+// allows the caller to overwrite it in place instead. `existing` is the target's status when it exists.
 std::optional<Result> replace_by_rename(const std::string& target, const std::optional<struct stat>& existing,
-                                        std::string_view content) {
+                                        std::string_view content, InPlace in_place) {
   auto temp = TempFile::create(folder_of(target), name_of(target));
   if (!temp) {
-    if (existing && may_not_create_in_folder(temp.error())) return std::nullopt;
+    if (existing && may_not_create_in_folder(temp.error()) && in_place == InPlace::when_needed) return std::nullopt;
     return os_error(temp.error());
   }
   if (existing) {
     struct stat made {};
     if (::fstat(temp->fd(), &made) != 0) return os_error(errno);
     if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
-        ::fchown(temp->fd(), existing->st_uid, existing->st_gid) != 0)
+        ::fchown(temp->fd(), existing->st_uid, existing->st_gid) != 0 && in_place == InPlace::when_needed)
       return std::nullopt;
     // After the owner: a change of owner clears the set-id bits.
     if (::fchmod(temp->fd(), existing->st_mode & 07777) != 0) return os_error(errno);
@@ -183,7 +205,7 @@ std::optional<Result> replace_by_rename(const std::string& target, const std::op
 
 }  // namespace
 
-Result write_whole_file(const std::string& path, std::string_view content) {
+Result write_whole_file(const std::string& path, std::string_view content, InPlace in_place) {
   if (path.find('\0') != std::string::npos) return std::unexpected(std::string(kNulInPathText));
   if (path.empty()) return os_error(ENOENT);
   auto target = follow_links(path);
@@ -199,9 +221,9 @@ Result write_whole_file(const std::string& path, std::string_view content) {
   if (existing) {
     // The rename would replace a file that we may not write to.
     if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return os_error(errno);
-    if (existing->st_nlink > 1) return write_in_place(*target, content);
+    if (existing->st_nlink > 1 && in_place == InPlace::when_needed) return write_in_place(*target, content);
   }
-  if (auto replaced = replace_by_rename(*target, existing, content)) return std::move(*replaced);
+  if (auto replaced = replace_by_rename(*target, existing, content, in_place)) return std::move(*replaced);
   return write_in_place(*target, content);
 }
 
