@@ -69,11 +69,7 @@ TEST_F(StartPage, ARefusedCallGoesToTheBuiltInAddress) {
   context.config.windows.front().label = "other";  // the grants name the window "main" only
   auto app = build_app(std::move(context));
   auto* view = app->window("other")->web_view();
-  ASSERT_TRUE(run_until([&] {
-    const char* uri = webkit_web_view_get_uri(view);
-    return uri && std::string(uri).starts_with("https://");
-  }));
-  EXPECT_EQ(webkit_web_view_get_uri(view), std::string(kDefaultServerUrl));
+  EXPECT_EQ(start_page_destination(view), std::string(kDefaultServerUrl));
 }
 
 }  // namespace

@@ -33,10 +33,14 @@ std::optional<std::string> from_config_file() {
 
 }  // namespace
 
-std::string get_server_url() {
-  if (auto url = from_environment()) return *url;
-  if (auto url = from_config_file()) return *url;
-  return std::string(kDefaultServerUrl);
+std::string get_server_url() { return describe_server_url().url; }
+
+ServerUrlChoice describe_server_url() {
+  const char* home = std::getenv("HOME");
+  std::string file = home && is_utf8(home) ? config_file_path(home) : std::string();
+  if (auto url = from_environment()) return {*url, "variable", std::move(file)};
+  if (auto url = from_config_file()) return {*url, "file", std::move(file)};
+  return {std::string(kDefaultServerUrl), "default", std::move(file)};
 }
 
 }  // namespace celdor

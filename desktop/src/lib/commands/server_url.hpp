@@ -4,8 +4,27 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace celdor {
 
 std::string get_server_url();
+
+// Where the address get_server_url gives comes from, for the connection page to tell the user.
+struct ServerUrlChoice {
+  std::string url;
+  std::string source;  // "variable" (KELVANTO_SERVER_URL), "file" or "default"
+  std::string file;    // the config file's path, whichever source won
+};
+
+ServerUrlChoice describe_server_url();
+
+}  // namespace celdor
+
+namespace celdor {
+
+inline void to_json(nlohmann::json& json, const ServerUrlChoice& choice) {
+  json = {{"url", choice.url}, {"source", choice.source}, {"file", choice.file}};
+}
 
 }  // namespace celdor

@@ -42,6 +42,7 @@ using Handler = void (*)(Invoke&);
 const std::unordered_map<std::string_view, Handler>& command_table() {
   static const std::unordered_map<std::string_view, Handler> table = {
       {"get_server_url", [](Invoke& call) { send(call.responder, get_server_url()); }},
+      {"describe_server_url", [](Invoke& call) { send(call.responder, nlohmann::json(describe_server_url())); }},
       {"open_from_arg", [](Invoke& call) {
          // Without a registered state there is no start-up document.
          auto state = call.app ? call.app->state<AppState>() : nullptr;

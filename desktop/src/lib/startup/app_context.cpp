@@ -12,6 +12,8 @@ extern const unsigned char app_config[];
 extern const std::size_t app_config_size;
 extern const unsigned char start_page[];
 extern const std::size_t start_page_size;
+extern const unsigned char connection_page[];
+extern const std::size_t connection_page_size;
 extern const unsigned char default_icon[];
 extern const std::size_t default_icon_size;
 extern const unsigned char grant_table[];
@@ -37,7 +39,11 @@ std::expected<platform::Context, std::string> app_context() {
 
   platform::Context context;
   context.config = std::move(*config);
-  context.assets = platform::Assets({{"/index.html", "text/html", {generated::start_page, generated::start_page_size}}});
+  context.assets = platform::Assets({
+      {"/index.html", "text/html", {generated::start_page, generated::start_page_size}},
+      {"/connection.html", "text/html", {generated::connection_page, generated::connection_page_size}},
+  });
+  context.failure_page = "/connection.html";
   context.default_icon = platform::WindowIcon{32, 32, {generated::default_icon, generated::default_icon_size}};
   context.acl = std::move(*acl);
   context.script_bundles = {platform::framework_script()};

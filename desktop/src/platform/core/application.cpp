@@ -49,6 +49,7 @@ Application::Application(Context context, std::vector<std::unique_ptr<Service>> 
 Application::~Application() {
   // Downloads first (they name windows), then the windows: their web views belong to the web context.
   downloads_.reset();
+  load_failures_.reset();
   windows_.clear();
   // Then the tasks: those still waiting are woken and end before the services they use go.
   tasks_.shutdown();
@@ -72,6 +73,8 @@ std::expected<void, std::string> Application::start() {
   register_app_scheme(web_context_.get(), context_.assets);
   color_scheme_ = std::make_unique<ColorScheme>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
+  load_failures_ = std::make_unique<LoadFailures>(
+      events_, context_.failure_page.empty() ? std::string() : resolve_app_url(context_.failure_page));
 
   for (const auto& service : services_) service->setup(*this);
 
@@ -80,6 +83,7 @@ std::expected<void, std::string> Application::start() {
                                  [this](Window* closed) { on_window_closed(closed); });
     connect_bridge(*this, *window);
     downloads_->watch(*window);
+    load_failures_->watch(*window);
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
     windows_.push_back(std::move(window));

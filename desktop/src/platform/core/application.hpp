@@ -15,6 +15,7 @@
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/core/service.hpp"
 #include "platform/core/state_registry.hpp"
+#include "platform/connection/load_failures.hpp"
 #include "platform/downloads/downloads.hpp"
 #include "platform/tasks/task_runtime.hpp"
 #include "platform/window/color_scheme.hpp"
@@ -83,6 +84,7 @@ class Application {
   EventHub events_;
   std::unique_ptr<ColorScheme> color_scheme_;
   std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<LoadFailures> load_failures_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;

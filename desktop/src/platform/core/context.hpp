@@ -74,6 +74,9 @@ struct Context {
   Assets assets;
   std::optional<WindowIcon> default_icon;
   Acl acl;
+  // The embedded page shown when a page cannot be loaded or its process dies (see
+  // connection/load_failures.hpp); empty: the engine's own error text.
+  std::string failure_page;
   // Script bundles in installation order: the framework's own first, then the services'.
   std::vector<std::string> script_bundles;
 };

@@ -44,16 +44,16 @@ void run_for(std::chrono::milliseconds duration) {
 
 namespace {
 
-// Listens on a new random port of 127.0.0.1 and ::1 (so that "localhost" finds it first time
-// whichever address it tries first), and returns the port.
-unsigned listen_on_new_port(SoupServer* server) {
+// Listens on `wanted` (0: a new random port) of 127.0.0.1 and ::1 (so that "localhost" finds it
+// first time whichever address it tries first), and returns the port.
+unsigned listen_on_port(SoupServer* server, unsigned wanted = 0) {
   std::set<unsigned> before;
   GSList* uris = soup_server_get_uris(server);
   for (GSList* uri = uris; uri; uri = uri->next) before.insert(g_uri_get_port(static_cast<GUri*>(uri->data)));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
   GError* error = nullptr;
-  if (!soup_server_listen_local(server, 0, SoupServerListenOptions{}, &error))
+  if (!soup_server_listen_local(server, wanted, SoupServerListenOptions{}, &error))
     g_error("cannot listen: %s", error->message);
   unsigned port = 0;
   uris = soup_server_get_uris(server);
@@ -67,12 +67,22 @@ unsigned listen_on_new_port(SoupServer* server) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer() {
+LoopbackServer::LoopbackServer(unsigned port) {
   server_ = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server_, nullptr, &LoopbackServer::on_request, this, nullptr);
-  port_ = listen_on_new_port(server_);
-  second_port_ = listen_on_new_port(server_);
+  port_ = listen_on_port(server_, port);
+  second_port_ = listen_on_port(server_);
 }
+
+unsigned LoopbackServer::closed_port() {
+  auto socket = platform::adopt(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr));
+  auto any = platform::adopt(g_inet_socket_address_new_from_string("127.0.0.1", 0));
+  if (!socket || !g_socket_bind(socket.get(), any.get(), TRUE, nullptr)) return 0;
+  auto bound = platform::adopt(G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket.get(), nullptr)));
+  return bound ? g_inet_socket_address_get_port(bound.get()) : 0;
+}
+
+void LoopbackServer::add_missing(const std::string& path, std::string html) { missing_[path] = std::move(html); }
 
 LoopbackServer::~LoopbackServer() {
   drop_connections();
@@ -137,6 +147,12 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
                               nullptr);
     self->held_connections_.push_back(connection);
+    return;
+  }
+  if (auto missing = self->missing_.find(path); missing != self->missing_.end()) {
+    soup_server_message_set_status(message, 404, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, missing->second.data(),
+                                     missing->second.size());
     return;
   }
   if (auto file = self->files_.find(path); file != self->files_.end()) {
@@ -230,22 +246,39 @@ bool wait_for_page(platform::Application& app, const std::string& prefix) {
   });
 }
 
-std::string start_page_destination(platform::Application& app) {
+std::string start_page_destination(platform::Application& app) { return start_page_destination(main_view(app)); }
+
+std::string start_page_destination(WebKitWebView* view) {
   std::string failed;
   const gulong handler = g_signal_connect(
-      main_view(app), "load-failed",
+      view, "load-failed",
       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer out) -> gboolean {
         *static_cast<std::string*>(out) = uri;
         return FALSE;
       }),
       &failed);
+  // A load that failed for the network is replaced by the connection page, which names it.
+  constexpr std::string_view kConnectionPage = "celdor://localhost/connection.html?";
+  const auto failed_address = [](const char* uri) -> std::string {
+    if (!uri || !std::string_view(uri).starts_with(kConnectionPage)) return "";
+    platform::GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
+    GHashTable* query = parsed && g_uri_get_query(parsed.get())
+                            ? g_uri_parse_params(g_uri_get_query(parsed.get()), -1, "&", G_URI_PARAMS_NONE, nullptr)
+                            : nullptr;
+    std::string address = query && g_hash_table_lookup(query, "address")
+                              ? static_cast<const char*>(g_hash_table_lookup(query, "address"))
+                              : "";
+    if (query) g_hash_table_unref(query);
+    return address;
+  };
   run_until([&] {
-    const char* uri = webkit_web_view_get_uri(main_view(app));
-    return !failed.empty() || (uri && !std::string(uri).starts_with("celdor:") && !webkit_web_view_is_loading(main_view(app)));
+    const char* uri = webkit_web_view_get_uri(view);
+    if (failed.empty()) failed = failed_address(uri);
+    return !failed.empty() || (uri && !std::string(uri).starts_with("celdor:") && !webkit_web_view_is_loading(view));
   });
-  g_signal_handler_disconnect(main_view(app), handler);
+  g_signal_handler_disconnect(view, handler);
   if (!failed.empty()) return failed;
-  const char* uri = webkit_web_view_get_uri(main_view(app));
+  const char* uri = webkit_web_view_get_uri(view);
   return uri ? uri : "";
 }
 

@@ -37,13 +37,18 @@ void run_for(std::chrono::milliseconds duration);
 // same on both ports; any other path gets a small "editor" page. Every request's path is recorded.
 class LoopbackServer {
  public:
-  LoopbackServer();
+  // `port`: the first port, when it must be a given one (one that was closed a moment ago).
+  explicit LoopbackServer(unsigned port = 0);
   ~LoopbackServer();
+  // A loopback port that nothing listens on, for now.
+  static unsigned closed_port();
   std::string url(const std::string& path) const;  // "http://127.0.0.1:<port><path>"
   // The same pages at other origins: the second port, and either port under the name "localhost".
   std::string second_port_url(const std::string& path) const;
   std::string localhost_url(const std::string& path, bool second_port = false) const;
   void add_page(const std::string& path, std::string html);
+  // Answers `path` with a 404 and `html`.
+  void add_missing(const std::string& path, std::string html);
   // Answers `path` with a 302 to `location`.
   void add_redirect(const std::string& path, std::string location);
   // Serves `body` at `path` as a file to save: `content_type`, and when `attachment` is given,
@@ -64,6 +69,7 @@ class LoopbackServer {
   unsigned second_port_ = 0;
   std::map<std::string, std::string> pages_;
   std::map<std::string, std::string> redirects_;
+  std::map<std::string, std::string> missing_;
   struct File {
     std::string body, content_type;
     std::optional<std::string> attachment;
@@ -116,6 +122,7 @@ bool wait_for_page(platform::Application& app, const std::string& prefix);
 // Where the window went after the start page: the page's address once loading has settled, or,
 // for an address that cannot load here (the built-in one is on the internet), the failing one.
 std::string start_page_destination(platform::Application& app);
+std::string start_page_destination(WebKitWebView* view);
 
 // Clicks the middle of the web view as the user would: a press and a release handed to the
 // toolkit as if they came from the display, which the program and the page both see.

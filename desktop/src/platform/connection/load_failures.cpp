@@ -1,0 +1,135 @@
+#include "platform/connection/load_failures.hpp"
+
+#include "platform/core/gobject_ptr.hpp"
+#include "platform/core/events.hpp"
+#include "platform/window/window.hpp"
+
+namespace celdor::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A second end of the web process this soon after the first one is no accident.
+constexpr auto kCrashLoopWindow = std::chrono::seconds(30);
+
+bool is_web_address(const char* uri) {
+  return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+}
+
+std::string escaped(std::string_view text) {
+  GCharPtr escaped(g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE));
+  return escaped.get();
+}
+
+}  // namespace
+
+std::optional<std::string_view> network_cause(const GError* error) {
+  if (!error) return std::nullopt;
+  if (error->domain == G_RESOLVER_ERROR) return kCauseName;
+  if (error->domain == G_TLS_ERROR) return kCauseCertificate;
+  if (error->domain == G_IO_ERROR) {
+    if (error->code == G_IO_ERROR_CANCELLED) return std::nullopt;
+    if (error->code == G_IO_ERROR_TIMED_OUT) return kCauseTimeout;
+    if (error->code == G_IO_ERROR_HOST_NOT_FOUND) return kCauseName;
+    return kCauseUnreachable;
+  }
+  if (error->domain == WEBKIT_NETWORK_ERROR)
+    return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? std::nullopt : std::optional(kCauseUnreachable);
+  return std::nullopt;  // policy and plug-in errors, downloads, a stopped load
+}
+
+LoadFailures::LoadFailures(EventHub& events, std::string page_url) : events_(events), page_url_(std::move(page_url)) {
+  g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(&LoadFailures::on_network_changed),
+                   this);
+}
+
+LoadFailures::~LoadFailures() {
+  g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
+  for (auto& [view, watched] : watched_) g_signal_handlers_disconnect_by_data(view, this);
+}
+
+void LoadFailures::watch(Window& window) {
+  WebKitWebView* view = window.web_view();
+  watched_[view].view = view;
+  g_signal_connect(view, "destroy", G_CALLBACK(&LoadFailures::on_view_destroyed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(&LoadFailures::on_load_failed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(&LoadFailures::on_tls_failed), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&LoadFailures::on_load_changed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&LoadFailures::on_terminated), this);
+}
+
+std::string LoadFailures::page_for(std::string_view cause, std::string_view address, int attempts) const {
+  return page_url_ + "?cause=" + escaped(cause) + "&address=" + escaped(address) +
+         "&attempts=" + std::to_string(attempts);
+}
+
+LoadFailures::Watched* LoadFailures::find(WebKitWebView* view) {
+  auto it = watched_.find(view);
+  return it == watched_.end() ? nullptr : &it->second;
+}
+
+bool LoadFailures::shows_page(WebKitWebView* view) const {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri && !page_url_.empty() && g_str_has_prefix(uri, (page_url_ + "?").c_str());
+}
+
+void LoadFailures::show_page(Watched& watched, std::string_view cause, std::string_view address) {
+  const std::string page = page_for(cause, address, watched.failures_in_a_row++);
+  webkit_web_view_load_uri(watched.view, page.c_str());
+}
+
+gboolean LoadFailures::on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
+                                      gpointer self) {
+  auto* failures = static_cast<LoadFailures*>(self);
+  Watched* watched = failures->find(view);
+  const auto cause = network_cause(error);
+  if (!watched || failures->page_url_.empty() || !is_web_address(uri) || !cause) return FALSE;
+  failures->show_page(*watched, *cause, uri);
+  return TRUE;
+}
+
+// Never an exception for the certificate: the page says that the system must trust it.
+gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                     gpointer self) {
+  auto* failures = static_cast<LoadFailures*>(self);
+  Watched* watched = failures->find(view);
+  if (!watched || failures->page_url_.empty() || !is_web_address(uri)) return FALSE;
+  failures->show_page(*watched, kCauseCertificate, uri);
+  return TRUE;
+}
+
+// A page that loads counts the failures from nought again; the connection page itself does not.
+void LoadFailures::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* failures = static_cast<LoadFailures*>(self);
+  Watched* watched = failures->find(view);
+  if (watched && event == WEBKIT_LOAD_COMMITTED && !failures->shows_page(view)) watched->failures_in_a_row = 0;
+}
+
+void LoadFailures::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+  auto* failures = static_cast<LoadFailures*>(self);
+  Watched* watched = failures->find(view);
+  if (!watched) return;
+  const auto now = Clock::now();
+  const bool again_soon = watched->last_crash && now - *watched->last_crash < kCrashLoopWindow;
+  watched->last_crash = now;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string address = uri ? uri : "";
+  if (again_soon && !failures->page_url_.empty()) {
+    failures->show_page(*watched, kCauseCrash, address);
+    return;
+  }
+  if (failures->shows_page(view) || address.empty()) webkit_web_view_reload(view);
+  else webkit_web_view_load_uri(view, address.c_str());
+}
+
+void LoadFailures::on_view_destroyed(GtkWidget* view, gpointer self) {
+  auto* failures = static_cast<LoadFailures*>(self);
+  g_signal_handlers_disconnect_by_data(view, self);
+  failures->watched_.erase(WEBKIT_WEB_VIEW(view));
+}
+
+void LoadFailures::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
+  static_cast<LoadFailures*>(self)->events_.emit(kNetworkChangedEvent, {{"available", static_cast<bool>(available)}});
+}
+
+}  // namespace celdor::platform

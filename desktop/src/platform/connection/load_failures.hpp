@@ -1,0 +1,78 @@
+// What a window shows when its page cannot be loaded or its web process dies, instead of the
+// engine's one English line or a frozen picture of the page.
+//
+// A main-frame load of an http(s) address that fails for a reason of the network (a name that
+// does not resolve, a server that cannot be reached or does not answer in time, a certificate the
+// system does not trust) is replaced by the program's own connection page, given the cause, the
+// address and how many attempts came before: the page says what happened and tries again. A web
+// process that ends without being asked to is started again on the same address; if it ends again
+// within 30 s, the connection page says so instead, so that a page that kills its process cannot
+// loop. Network changes reach that page as an event, for it to retry at once.
+#pragma once
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace celdor::platform {
+
+class EventHub;
+class Window;
+
+// The causes, as the connection page reads them from its address.
+inline constexpr std::string_view kCauseName = "name";
+inline constexpr std::string_view kCauseUnreachable = "unreachable";
+inline constexpr std::string_view kCauseTimeout = "timeout";
+inline constexpr std::string_view kCauseCertificate = "certificate";
+inline constexpr std::string_view kCauseCrash = "crash";
+
+// The event the connection page hears when the network comes back or changes.
+inline constexpr std::string_view kNetworkChangedEvent = "celdor://network-changed";
+
+// The cause a failed load is shown for, or nothing when it is no failure of the network (a load
+// the user or the program stopped, a download, an HTTP error page).
+std::optional<std::string_view> network_cause(const GError* error);
+
+class LoadFailures {
+ public:
+  // `page_url`: the program's connection page; empty leaves failures to the engine.
+  LoadFailures(EventHub& events, std::string page_url);
+  ~LoadFailures();
+  LoadFailures(const LoadFailures&) = delete;
+  LoadFailures& operator=(const LoadFailures&) = delete;
+
+  void watch(Window& window);
+
+  // The connection page's address for a cause, the address that failed and the attempts so far.
+  std::string page_for(std::string_view cause, std::string_view address, int attempts) const;
+
+ private:
+  struct Watched {
+    WebKitWebView* view = nullptr;  // forgotten when it is destroyed
+    int failures_in_a_row = 0;
+    std::optional<std::chrono::steady_clock::time_point> last_crash;
+  };
+
+  void show_page(Watched& watched, std::string_view cause, std::string_view address);
+  bool shows_page(WebKitWebView* view) const;
+  Watched* find(WebKitWebView* view);
+
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, gpointer self);
+  static gboolean on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self);
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
+  static void on_view_destroyed(GtkWidget* view, gpointer self);
+
+  EventHub& events_;
+  std::string page_url_;
+  std::map<WebKitWebView*, Watched> watched_;
+};
+
+}  // namespace celdor::platform

@@ -1,0 +1,186 @@
+// When the editor cannot be reached or its page dies: the program's connection page, in French,
+// and the window coming back by itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/window/window.hpp"
+#include "support/harness.hpp"
+
+namespace celdor::test {
+namespace {
+
+constexpr const char* kConnectionPage = "celdor://localhost/connection.html";
+
+// The web processes this process started.
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto name_end = line.rfind(')');
+    if (name_end == std::string::npos || line.find("(WebKitWebProces") == std::string::npos) continue;
+    std::istringstream rest(line.substr(name_end + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+std::string text_of(const ScriptResult& result) {
+  if (!result.ok) return "";
+  auto value = nlohmann::json::parse(result.value, nullptr, false);
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
+class Connection : public ::testing::Test {
+ protected:
+  void start(const std::string& first_page) {
+    app_ = build_app(test_context({}, first_page));
+    ASSERT_TRUE(app_);
+  }
+  WebKitWebView* view() { return main_view(*app_); }
+  std::string shown() {
+    const char* uri = webkit_web_view_get_uri(view());
+    return uri ? uri : "";
+  }
+  bool shows_connection_page() { return shown().starts_with(kConnectionPage); }
+  // The connection page's visible text, once it has asked where the address comes from.
+  std::string page_text() {
+    std::string text;
+    run_until([&] {
+      // Briefly: a script caught by the page's next attempt never answers.
+      text = text_of(run_script(view(), "return document.getElementById('source').hidden ? '' : document.body.innerText;",
+                                1s));
+      return !text.empty();
+    }, 10s);  // the page may be between two attempts
+    return text;
+  }
+
+  TempDir home_dir_;
+  ScopedEnv home_{"HOME", home_dir_.path()};
+  std::unique_ptr<platform::Application> app_;
+};
+
+TEST_F(Connection, AClosedPortShowsWhatWasTriedAndWhereTheAddressCameFromThenReconnectsByItself) {
+  const unsigned port = LoopbackServer::closed_port();
+  ASSERT_NE(port, 0u);
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/editeur";
+  ScopedEnv server_url("KELVANTO_SERVER_URL", address);
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  const std::string text = page_text();
+  EXPECT_NE(text.find("Serveur injoignable"), std::string::npos) << text;
+  EXPECT_NE(text.find("Adresse essayée : " + address), std::string::npos) << text;
+  EXPECT_NE(text.find("la variable d'environnement KELVANTO_SERVER_URL"), std::string::npos) << text;
+  EXPECT_NE(text.find("Réessayer"), std::string::npos) << text;
+
+  // The server comes up on that port: the next attempt, two seconds on, reaches it.
+  LoopbackServer server(port);
+  ASSERT_TRUE(run_until([&] { return server.received("/editeur"); }, 10s));
+  ASSERT_TRUE(wait_for_page(*app_, address));
+  // Left by replacing it: Back never returns to the connection page.
+  EXPECT_FALSE(webkit_web_view_can_go_back(view()) &&
+               std::string(webkit_back_forward_list_item_get_uri(
+                   webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view()))))
+                   .starts_with(kConnectionPage));
+}
+
+TEST_F(Connection, TheSourceNamedIsTheConfigFileOrTheDefault) {
+  const unsigned port = LoopbackServer::closed_port();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
+  home_dir_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + address + R"("})");
+  ScopedEnv no_variable("KELVANTO_SERVER_URL", std::nullopt);
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  const std::string text = page_text();
+  EXPECT_NE(text.find("le fichier " + home_dir_.path() + "/.config/kelvanto-celdor/config.json"), std::string::npos)
+      << text;
+}
+
+TEST_F(Connection, ANameThatDoesNotResolveIsSaidSo) {
+  ScopedEnv server_url("KELVANTO_SERVER_URL", "http://serveur-inconnu.invalid/");
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 15s)) << shown();
+  EXPECT_NE(page_text().find("Serveur introuvable"), std::string::npos);
+}
+
+TEST_F(Connection, RetriesAtOnceOnANetworkChangeOrTheUsersClick) {
+  LoopbackServer server;
+  // As after many failures: the next attempt by itself is a minute away.
+  const auto page = [&](const std::string& path) {
+    platform::GCharPtr escaped(g_uri_escape_string(server.url(path).c_str(), nullptr, FALSE));
+    return std::string("connection.html?cause=unreachable&attempts=9&address=") + escaped.get();
+  };
+  start(page("/after-network"));
+  ASSERT_TRUE(run_until([&] { return !page_text().empty(); }, 5s));
+  g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
+  EXPECT_TRUE(run_until([&] { return server.received("/after-network"); }, 10s));
+
+  app_.reset();
+  start(page("/after-click"));
+  ASSERT_TRUE(run_until([&] { return !page_text().empty(); }, 5s));
+  ASSERT_TRUE(run_script(view(), "document.getElementById('retry').click(); return true;").ok);
+  EXPECT_TRUE(run_until([&] { return server.received("/after-click"); }, 10s));
+}
+
+TEST_F(Connection, AnHttpErrorIsTheServersOwnPage) {
+  LoopbackServer server;
+  server.add_missing("/absent", "<title>absent</title><p>page du serveur</p>");
+  ScopedEnv server_url("KELVANTO_SERVER_URL", server.url("/absent"));
+  start("index.html");
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/absent")));
+  run_for(1s);
+  EXPECT_EQ(shown(), server.url("/absent"));
+  EXPECT_EQ(text_of(run_script(view(), "return document.body.innerText;")), "page du serveur");
+}
+
+TEST_F(Connection, TheConnectionPagesCommandIsTheProgramsOwnNotTheServers) {
+  LoopbackServer server;
+  ScopedEnv server_url("KELVANTO_SERVER_URL", server.url("/editeur"));
+  start("index.html");
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/editeur")));
+  ASSERT_TRUE(run_until([&] { return app_->window("main")->server_origin().has_value(); }));
+  EXPECT_TRUE(invoke(view(), "'get_server_url'").ok);  // a trusted server
+  const auto refused = invoke(view(), "'describe_server_url'");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.value.find("Command describe_server_url not allowed by ACL"), std::string::npos) << refused.value;
+}
+
+TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {
+  LoopbackServer server;
+  ScopedEnv server_url("KELVANTO_SERVER_URL", server.url("/editeur"));
+  start("index.html");
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/editeur")));
+  const auto requests = [&] { return std::ranges::count(server.requests(), std::string("/editeur")); };
+  ASSERT_EQ(requests(), 1);
+
+  // Killed as the kernel would: loaded again, and its calls work.
+  const auto killed = web_processes();
+  ASSERT_FALSE(killed.empty());
+  for (const pid_t process : killed) ASSERT_EQ(::kill(process, SIGKILL), 0);
+  ASSERT_TRUE(run_until([&] { return requests() == 2; }, 10s));
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/editeur")));
+  auto answer = run_script(view(), "return await celdor.invoke('get_server_url');", 10s);
+  EXPECT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(text_of(answer), server.url("/editeur"));
+
+  // Again within half a minute: the page says so and waits for the user.
+  webkit_web_view_terminate_web_process(view());
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  EXPECT_NE(shown().find("cause=crash"), std::string::npos);
+  run_for(3s);
+  EXPECT_TRUE(shows_connection_page());
+  EXPECT_EQ(requests(), 2);
+}
+
+}  // namespace
+}  // namespace celdor::test
