@@ -89,7 +89,7 @@ TEST(AppContext, CarriesTheProductIdentityWindowAndIcon) {
   EXPECT_EQ(context->default_icon->rgba.size(), 4096u);
 }
 
-TEST(AppContext, ServesTheStartPageAndNothingElse) {
+TEST(AppContext, ServesTheStartPageTheConnectionPageAndNothingElse) {
   auto context = app_context();
   ASSERT_TRUE(context.has_value());
   auto page = context->assets.open("/index.html");
@@ -99,8 +99,13 @@ TEST(AppContext, ServesTheStartPageAndNothingElse) {
   EXPECT_NE(page->bytes.find("<title>Kelvanto Celdor</title>"), std::string::npos);
   EXPECT_NE(page->bytes.find("location.replace"), std::string::npos);
   EXPECT_EQ(page->bytes.find("@DEFAULT_SERVER_URL@"), std::string::npos);
+  auto connection = context->assets.open("/connection.html");
+  ASSERT_TRUE(connection.has_value()) << connection.error();
+  EXPECT_EQ(connection->mime_type, "text/html");
+  EXPECT_NE(connection->bytes.find("Réessayer"), std::string::npos);
+  EXPECT_EQ(context->failure_page, "/connection.html");
   for (const char* path : {"index.html", "/index.html/", "//index.html", "/INDEX.HTML", "/", "", "/../index.html",
-                           "/%69ndex.html", "/index.html?x=1", "/web/index.html"}) {
+                           "/%69ndex.html", "/index.html?x=1", "/web/index.html", "/web/connection.html"}) {
     EXPECT_FALSE(context->assets.open(path).has_value()) << path;
   }
 }

@@ -150,9 +150,59 @@ TEST_F(Connection, TheConnectionPagesCommandIsTheProgramsOwnNotTheServers) {
   ASSERT_TRUE(wait_for_page(*app_, server.url("/editeur")));
   ASSERT_TRUE(run_until([&] { return app_->window("main")->server_origin().has_value(); }));
   EXPECT_TRUE(invoke(view(), "'get_server_url'").ok);  // a trusted server
-  const auto refused = invoke(view(), "'describe_server_url'");
-  EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.value.find("Command describe_server_url not allowed by ACL"), std::string::npos) << refused.value;
+  for (const std::string command : {"describe_server_url", "save_server_url"}) {
+    const auto refused = invoke(view(), js(command), "{url: 'https://ailleurs.example'}");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.value.find("Command " + command + " not allowed by ACL"), std::string::npos) << refused.value;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_dir_.file(".config/kelvanto-celdor/config.json")));
+}
+
+TEST_F(Connection, AnAddressSavedFromThePageIsWrittenAndTheWindowGoesThereTrustingIt) {
+  ScopedEnv no_variable("KELVANTO_SERVER_URL", std::nullopt);
+  const std::string config = home_dir_.file(".config/kelvanto-celdor/config.json");
+  home_dir_.write(".config/kelvanto-celdor/config.json", R"({"theme": "sombre", "server_url": "http://127.0.0.1:)" +
+                                                          std::to_string(LoopbackServer::closed_port()) + R"(/"})");
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  ASSERT_FALSE(page_text().empty());
+  const auto save = [&](const std::string& url) {
+    return run_script(view(), "document.getElementById('url').value = " + js(url) +
+                                  "; document.getElementById('save').click(); return true;", 1s);
+  };
+  const auto save_error = [&] {
+    return text_of(run_script(view(), "return document.getElementById('save-error').textContent;", 1s));
+  };
+
+  // Refused in French, and the file as it was.
+  const std::string before = read_file(config);
+  ASSERT_TRUE(save("serveur.example").ok);
+  EXPECT_TRUE(run_until([&] { return !save_error().empty(); }, 5s));
+  EXPECT_EQ(save_error(),
+            "Adresse non valide : serveur.example (une adresse complète en http:// ou https:// est attendue)");
+  EXPECT_EQ(read_file(config), before);
+  // The file's address is the one in force: no word of the variable.
+  EXPECT_EQ(text_of(run_script(view(), "return String(document.getElementById('variable-wins').hidden);", 1s)), "true");
+
+  LoopbackServer server;
+  save(server.url("/nouveau"));
+  ASSERT_TRUE(run_until([&] { return server.received("/nouveau"); }, 10s));
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/nouveau")));
+  EXPECT_EQ(read_file(config), "{\n  \"theme\": \"sombre\",\n  \"server_url\": \"" + server.url("/nouveau") + "\"\n}\n");
+  // Chosen again by the start page, as at start-up: the new server is the trusted one.
+  ASSERT_TRUE(run_until([&] { return app_->window("main")->server_origin() == platform::web_origin(server.url("/")); }));
+  EXPECT_EQ(text_of(invoke(view(), "'get_server_url'")), server.url("/nouveau"));
+}
+
+TEST_F(Connection, WhenTheVariableIsSetThePageSaysItWins) {
+  ScopedEnv server_url("KELVANTO_SERVER_URL", "http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/");
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  ASSERT_FALSE(page_text().empty());
+  const std::string text = text_of(run_script(view(), "return document.getElementById('change').innerText;", 1s));
+  EXPECT_NE(text.find("La variable d'environnement KELVANTO_SERVER_URL est définie : elle l'emporte sur le fichier"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {

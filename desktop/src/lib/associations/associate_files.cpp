@@ -9,6 +9,7 @@
 #include "lib/associations/file_access.hpp"
 #include "lib/associations/program_path.hpp"
 #include "lib/associations/registration.hpp"
+#include "lib/files/folders.hpp"
 #include "lib/files/whole_file_write.hpp"
 #include "lib/text/message.hpp"
 #include "lib/text/utf8.hpp"

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "lib/files/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
@@ -17,13 +16,6 @@ namespace {
 std::unexpected<std::string> failure(int error_number) { return std::unexpected(system_error_text(error_number)); }
 
 }  // namespace
-
-std::expected<void, std::string> create_folders(const std::string& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) return failure(error.value());
-  return {};
-}
 
 std::expected<std::string, std::string> read_text_or_empty(const std::string& path) {
   // Non-blocking, so that a pipe without a writer cannot hold the command up at the open.

@@ -17,6 +17,7 @@
 #include "lib/dispatch/answer.hpp"
 #include "lib/dispatch/args.hpp"
 #include "lib/dispatch/run_with_args.hpp"
+#include "lib/settings/save_server_url.hpp"
 #include "platform/core/application.hpp"
 
 namespace celdor {
@@ -43,6 +44,16 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
   static const std::unordered_map<std::string_view, Handler> table = {
       {"get_server_url", [](Invoke& call) { send(call.responder, get_server_url()); }},
       {"describe_server_url", [](Invoke& call) { send(call.responder, nlohmann::json(describe_server_url())); }},
+      {"save_server_url", [](Invoke& call) {
+         auto url = take_string_arg(call.body, call.command, "url");
+         if (!url) return call.responder.reject(std::move(url.error()));
+         auto saved = save_server_url(*url);
+         const bool restart = saved.has_value();
+         send(call.responder, std::move(saved));
+         // Saved: the window starts again from its first page, which goes to the address now in
+         // force, as at start-up.
+         if (restart && call.app) call.app->restart_window(call.webview);
+       }},
       {"open_from_arg", [](Invoke& call) {
          // Without a registered state there is no start-up document.
          auto state = call.app ? call.app->state<AppState>() : nullptr;

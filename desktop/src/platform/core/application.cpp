@@ -96,6 +96,10 @@ Window* Application::window_of(const WebKitWebView* view) const {
   return it == windows_.end() ? nullptr : it->get();
 }
 
+void Application::restart_window(std::string_view label) {
+  if (Window* found = window(label)) found->restart(resolve_app_url(found->config().url));
+}
+
 Window* Application::window(std::string_view label) const {
   auto it = std::ranges::find_if(windows_, [&](const auto& w) { return w->label() == label; });
   return it == windows_.end() ? nullptr : it->get();

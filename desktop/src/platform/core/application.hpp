@@ -50,6 +50,9 @@ class Application {
   // The events pages listen to, and the way to send them some.
   EventHub& events() { return events_; }
 
+  // Sends the window `label` back to its first page, which then chooses where it goes as at
+  // start-up; the server it trusts is chosen again the same way. Nothing when there is none.
+  void restart_window(std::string_view label);
   Window* window(std::string_view label) const;
   // The window showing `view`, or null.
   Window* window_of(const WebKitWebView* view) const;

@@ -13,6 +13,12 @@ ServerOrigin::ServerOrigin(WebKitWebView* view, Enabled enabled) : view_(retain(
 
 ServerOrigin::~ServerOrigin() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
 
+void ServerOrigin::restart() {
+  stage_ = Stage::first_page_loading;
+  origin_.reset();
+  leaving_for_.clear();
+}
+
 // The first page has no frames: while it is shown, every navigation decided is its own.
 gboolean ServerOrigin::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                         gpointer data) {

@@ -27,8 +27,12 @@ class ServerOrigin {
   // The trusted origin, fixed by the first load that the first page starts once it is shown: the
   // address it sends the window to, before any redirect. Nothing before that, nor when the first
   // page is not the program's, the application says no, or the address may not be trusted
-  // (may_be_trusted). Nothing changes it afterwards.
+  // (may_be_trusted). Nothing changes it afterwards, but the program's restart().
   const std::optional<WebOrigin>& get() const { return origin_; }
+
+  // Trusts nothing until the window's next first page has loaded and left, as when it was made.
+  // For the program itself only: no page can reach it.
+  void restart();
 
  private:
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

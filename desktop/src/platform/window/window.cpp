@@ -92,6 +92,11 @@ Window::~Window() {
 
 void Window::load(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
 
+void Window::restart(const std::string& first_page) {
+  server_origin_->restart();
+  load(first_page);
+}
+
 // A page may open the print dialog only when the user has just clicked or typed in it: otherwise
 // it could open it again and again. Handled (TRUE) means nothing is shown.
 gboolean Window::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {

@@ -47,6 +47,9 @@ class Window {
   GtkOverlay* overlay() const { return overlay_; }
 
   void load(const std::string& url);
+  // Loads `first_page` as if the window had just been made: the server it trusts is chosen anew
+  // when that page leaves.
+  void restart(const std::string& first_page);
 
  private:
   Window(WindowConfig config, ClosedCallback on_closed) : config_(std::move(config)), on_closed_(std::move(on_closed)) {}

@@ -1,0 +1,67 @@
+#include "lib/settings/save_server_url.hpp"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "lib/associations/file_access.hpp"
+#include "lib/files/folders.hpp"
+#include "lib/files/whole_file_write.hpp"
+#include "lib/settings/user_config.hpp"
+#include "lib/text/message.hpp"
+#include "lib/text/utf8.hpp"
+#include "lib/text/white_space.hpp"
+
+namespace celdor {
+namespace {
+
+constexpr std::string_view kNotAnAddress = "Adresse non valide : {} (une adresse complète en http:// ou https:// est attendue)";
+constexpr std::string_view kNoHome = "HOME introuvable";
+constexpr std::string_view kUnreadable = "Lecture impossible de {} : {}";
+constexpr std::string_view kNotAnObject = "Le fichier {} n'est pas un objet JSON : il n'a pas été modifié";
+constexpr std::string_view kFolderFailed = "Création impossible du dossier {} : {}";
+constexpr std::string_view kWriteFailed = "Enregistrement impossible dans {} : {}";
+
+// An absolute http or https address with a host, as the start page would go to.
+bool is_web_address(const std::string& text) {
+  if (!is_utf8(text) || text.find_first_of(std::string_view("\0\r\n\t", 4)) != std::string::npos) return false;
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return false;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+                   host && *host;
+  g_uri_unref(uri);
+  return web;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> save_server_url(std::string_view url) {
+  const std::string address(trim_white_space(url));
+  if (!is_web_address(address)) return std::unexpected(fill_message(kNotAnAddress, {address}));
+
+  const char* home = std::getenv("HOME");
+  if (!home || !*home || !is_utf8(home)) return std::unexpected(std::string(kNoHome));
+  const std::string path = config_file_path(home);
+
+  auto text = read_text_or_empty(path);
+  if (!text) return std::unexpected(fill_message(kUnreadable, {path, text.error()}));
+  // In the order the user wrote them.
+  nlohmann::ordered_json config = nlohmann::ordered_json::object();
+  if (!trim_white_space(*text).empty()) {
+    config = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (!config.is_object()) return std::unexpected(fill_message(kNotAnObject, {path}));
+  }
+  config["server_url"] = address;
+
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (auto made = create_folders(folder); !made) return std::unexpected(fill_message(kFolderFailed, {folder, made.error()}));
+  // Never in place: a config file cut short by a crash would lose the user's other settings.
+  if (auto written = write_whole_file(path, config.dump(2) + "\n", InPlace::never); !written)
+    return std::unexpected(fill_message(kWriteFailed, {path, written.error()}));
+  return address;
+}
+
+}  // namespace celdor
