@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "lib/commands/list_dir.hpp"
@@ -319,6 +320,71 @@ void measure_flush(std::vector<Row>& rows) {
   std::filesystem::remove_all(folder);
 }
 
+// ---- recovery: how soon the connection page shows, and how soon a killed page is loaded again ----
+
+struct Timing {
+  std::string figure;
+  std::vector<double> runs;
+  std::string target;
+};
+
+constexpr int kRecoveryRuns = 5;
+
+// From the moment the start page leaves for a port where nothing listens until the connection page
+// has loaded.
+double connection_page_ms() {
+  const unsigned port = LoopbackServer::closed_port();
+  test::ScopedEnv url("KELVANTO_SERVER_URL", "http://127.0.0.1:" + std::to_string(port) + "/");
+  auto app = test::build_app(test::test_context({}, "index.html"));
+  WebKitWebView* view = test::main_view(*app);
+  std::optional<Clock::time_point> left, shown;
+  const auto watch = [&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string address = uri ? uri : "";
+    if (!left && address.starts_with("http://")) left = Clock::now();
+    if (left && !shown && address.starts_with("celdor://localhost/connection.html") && !webkit_web_view_is_loading(view))
+      shown = Clock::now();
+    return shown.has_value();
+  };
+  if (!test::run_until(watch, 10s)) return -1;
+  return std::chrono::duration<double, std::milli>(*shown - *left).count();
+}
+
+// From the kill of the web process until the server is asked for the page again.
+double reload_after_kill_ms() {
+  LoopbackServer server;
+  auto app = test::build_app(test::test_context({}, server.url("/editeur")));
+  if (!test::wait_for_page(*app, server.url("/editeur"))) return -1;
+  test::run_for(300ms);
+  const auto asked = [&] { return std::ranges::count(server.requests(), std::string("/editeur")); };
+  const auto before = asked();
+  const auto start = Clock::now();
+  for (const pid_t web : web_processes_of(getpid())) kill(web, SIGKILL);
+  if (!test::run_until([&] { return asked() > before; }, 10s)) return -1;
+  return ms_since(start);
+}
+
+void measure_recovery(std::vector<Timing>& timings) {
+  Timing page{"connection page shown, from the start of the failing load", {}, "≤ 1000 ms"};
+  Timing reload{"page asked for again, from the kill of its web process", {}, "≤ 1000 ms"};
+  for (int i = 0; i < kRecoveryRuns; ++i) {
+    page.runs.push_back(connection_page_ms());
+    test::run_for(300ms);
+    reload.runs.push_back(reload_after_kill_ms());
+    test::run_for(300ms);
+  }
+  timings.push_back(page);
+  timings.push_back(reload);
+}
+
+std::string timing_table(const std::vector<Timing>& timings) {
+  std::ostringstream out;
+  out << "| figure | unit | median (min–max) | target |\n|---|---|---|---|\n";
+  for (const auto& timing : timings)
+    out << "| " << timing.figure << " | ms | " << format(summarise(timing.runs), 0) << " | " << timing.target << " |\n";
+  return out.str();
+}
+
 // ---- the table -------------------------------------------------------------------------------
 
 std::string machine() {
@@ -365,6 +431,8 @@ int main(int argc, char** argv) {
   measure_calls(rows);
   measure_listing(rows);
   measure_flush(rows);
+  std::vector<Timing> timings;
+  measure_recovery(timings);
 
   std::ostringstream report;
   report << "# Benchmark results\n\n"
@@ -375,7 +443,9 @@ int main(int argc, char** argv) {
             "a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
             "durability. Peaks over document size count how many copies "
             "of the document the UI process held at once, above what it held before.\n\n"
-         << table(rows);
+         << table(rows)
+         << "\nRecovery, measured in the window itself (a failed run counts as -1):\n\n"
+         << timing_table(timings);
   std::cout << report.str();
   std::ofstream(argv[1]) << report.str();
   return 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "lib/startup/app_context.hpp"
 #include "platform/acl/acl.hpp"
@@ -23,18 +24,18 @@ const Caller kEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", 
 // The same page once the window's first page has sent the window there (see server_origin.hpp).
 const Caller kTrustedEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", PageKind::server};
 
-TEST(GrantTable, Has107GrantsWithTheExpectedCountPerService) {
+TEST(GrantTable, Has109GrantsWithTheExpectedCountPerService) {
   std::map<std::string, int> per_service;
   for (const auto& command : program_acl().granted_commands()) {
     const auto colon = command.find(':');
     ++per_service[colon == std::string::npos ? "program" : command.substr(0, colon)];
   }
   const std::map<std::string, int> expected = {
-      {"program", 10}, {"app", 8},   {"event", 4}, {"path", 8},   {"window", 28}, {"webview", 4},
+      {"program", 12}, {"app", 8},   {"event", 4}, {"path", 8},   {"window", 28}, {"webview", 4},
       {"image", 5},    {"resources", 1}, {"menu", 22}, {"tray", 12}, {"dialog", 3}, {"opener", 2},
   };
   EXPECT_EQ(per_service, expected);
-  EXPECT_EQ(program_acl().granted_commands().size(), 107u);
+  EXPECT_EQ(program_acl().granted_commands().size(), 109u);
 }
 
 TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
@@ -52,10 +53,19 @@ TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
     EXPECT_TRUE(program_acl().check(command, other_window).empty()) << command;
     EXPECT_TRUE(program_acl().check(command, trusted_in_other_window).empty()) << command;
   }
-  // Every operation of the table: the trusted server gets exactly what local pages get.
+  // The connection page's own commands: the program's pages of the main window, never a server.
+  const std::set<std::string> local_only = {"describe_server_url", "save_server_url"};
+  for (const auto& command : local_only) {
+    const auto grants = program_acl().check(command, kStartPage);
+    ASSERT_EQ(grants.size(), 1u) << command;
+    EXPECT_EQ(grants[0]->capability, "connection-page");
+    EXPECT_TRUE(program_acl().check(command, kTrustedEditorPage).empty()) << command;
+    EXPECT_TRUE(program_acl().check(command, other_window).empty()) << command;
+  }
+  // Every other operation of the table: the trusted server gets exactly what local pages get.
   for (const auto& operation : program_acl().granted_commands()) {
     EXPECT_FALSE(program_acl().check(operation, kStartPage).empty()) << operation;
-    EXPECT_FALSE(program_acl().check(operation, kTrustedEditorPage).empty()) << operation;
+    EXPECT_EQ(program_acl().check(operation, kTrustedEditorPage).empty(), local_only.contains(operation)) << operation;
     EXPECT_TRUE(program_acl().check(operation, kEditorPage).empty()) << operation;
   }
 }

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/connection/unresponsive_bar.hpp"
 #include "platform/window/window.hpp"
+#include "run_program.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -33,6 +36,17 @@ std::vector<pid_t> web_processes() {
     if (parent == ::getpid()) found.push_back(std::stoi(entry.path().filename().string()));
   }
   return found;
+}
+
+// The visible buttons under `widget`, by label.
+void find_buttons(GtkWidget* widget, std::map<std::string, GtkButton*>& found) {
+  if (!gtk_widget_get_visible(widget)) return;
+  if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)))
+    found[gtk_button_get_label(GTK_BUTTON(widget))] = GTK_BUTTON(widget);
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer out) {
+      find_buttons(child, *static_cast<std::map<std::string, GtkButton*>*>(out));
+    }, &found);
 }
 
 std::string text_of(const ScriptResult& result) {
@@ -230,6 +244,101 @@ TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {
   run_for(3s);
   EXPECT_TRUE(shows_connection_page());
   EXPECT_EQ(requests(), 2);
+}
+
+TEST_F(Connection, APageThatStopsAnsweringGetsABarToWaitOrReload) {
+  LoopbackServer server;
+  // Stuck the first time only: the cookie outlives the web process.
+  server.add_page("/bloquee", R"(<title>bloquée</title><script>
+    if (!document.cookie.includes("bloquee=1")) {
+      document.cookie = "bloquee=1";
+      setTimeout(() => { for (;;) {} }, 200);
+    }
+  </script>)");
+  start(server.url("/bloquee"));
+  GtkWidget* window = GTK_WIDGET(app_->window("main")->gtk_window());
+  const auto buttons = [&] {
+    std::map<std::string, GtkButton*> found;
+    find_buttons(window, found);
+    return found;
+  };
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/bloquee")));
+  run_for(1s);
+  // The engine notices a stuck page when it sends it something, as the user's click.
+  click_page(view());
+  run_for(std::chrono::seconds(5));
+  EXPECT_EQ(buttons().count(platform::kUnresponsiveWait), 0u);  // not before ten seconds
+  ASSERT_TRUE(run_until([&] { return buttons().count(platform::kUnresponsiveWait) == 1; }, 30s));
+  EXPECT_EQ(buttons().count(platform::kUnresponsiveReload), 1u);
+
+  // Waiting hides it; the page still does not answer, so it comes back.
+  gtk_button_clicked(buttons().at(platform::kUnresponsiveWait));
+  EXPECT_EQ(buttons().count(platform::kUnresponsiveWait), 0u);
+  ASSERT_TRUE(run_until([&] { return buttons().count(platform::kUnresponsiveWait) == 1; }, 20s));
+
+  // Reloading ends the stuck process and loads the page anew, which answers this time.
+  gtk_button_clicked(buttons().at(platform::kUnresponsiveReload));
+  ASSERT_TRUE(run_until([&] { return std::ranges::count(server.requests(), std::string("/bloquee")) == 2; }, 10s));
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/bloquee")));
+  EXPECT_EQ(text_of(run_script(view(), "return document.title;", 5s)), "bloquée");
+  EXPECT_TRUE(buttons().empty());
+  EXPECT_FALSE(shows_connection_page());
+}
+
+// An HTTPS server on the loopback address with a certificate of its own, made for the test and
+// signed by nobody the system trusts. It records the paths asked of it.
+class SelfSignedServer {
+ public:
+  explicit SelfSignedServer(const TempDir& folder) {
+    const std::string cert = folder.file("cert.pem"), key = folder.file("key.pem");
+    const auto made = run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                                   cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                   "subjectAltName=IP:127.0.0.1"});
+    EXPECT_TRUE(made.succeeded) << made.output;
+    GError* error = nullptr;
+    auto certificate = platform::adopt(g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error));
+    EXPECT_TRUE(certificate) << (error ? error->message : "");
+    g_clear_error(&error);
+    server_ = platform::adopt(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "tls-certificate", certificate.get(), nullptr)));
+    soup_server_add_handler(server_.get(), nullptr, +[](SoupServer*, SoupServerMessage* message, const char* path,
+                                                         GHashTable*, gpointer paths) {
+      static_cast<std::vector<std::string>*>(paths)->emplace_back(path);
+      soup_server_message_set_status(message, 200, nullptr);
+      soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>serveur</p>", 14);
+    }, &paths_, nullptr);
+    EXPECT_TRUE(soup_server_listen_local(server_.get(), 0,
+                                         static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_HTTPS |
+                                                                              SOUP_SERVER_LISTEN_IPV4_ONLY),
+                                         &error))
+        << (error ? error->message : "");
+    g_clear_error(&error);
+    GSList* uris = soup_server_get_uris(server_.get());
+    if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~SelfSignedServer() { soup_server_disconnect(server_.get()); }
+
+  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  const std::vector<std::string>& paths() const { return paths_; }
+
+ private:
+  platform::GObjectPtr<SoupServer> server_;
+  unsigned port_ = 0;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(Connection, ACertificateTheSystemDoesNotTrustIsNeverPassedOver) {
+  TempDir folder;
+  SelfSignedServer server(folder);
+  ScopedEnv server_url("KELVANTO_SERVER_URL", server.url("/editeur"));
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 10s)) << shown();
+  const std::string text = page_text();
+  EXPECT_NE(text.find("Certificat non valide"), std::string::npos) << text;
+  EXPECT_NE(text.find("reconnu par le système"), std::string::npos) << text;
+  // The attempts that follow meet the same certificate: no page of that server is ever shown.
+  ASSERT_TRUE(run_until([&] { return shown().find("attempts=1") != std::string::npos; }, 10s)) << shown();
+  EXPECT_TRUE(server.paths().empty());
 }
 
 }  // namespace

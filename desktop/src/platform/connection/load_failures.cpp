@@ -1,7 +1,9 @@
 #include "platform/connection/load_failures.hpp"
 
-#include "platform/core/gobject_ptr.hpp"
+#include <utility>
+
 #include "platform/core/events.hpp"
+#include "platform/core/gobject_ptr.hpp"
 #include "platform/window/window.hpp"
 
 namespace celdor::platform {
@@ -50,7 +52,10 @@ LoadFailures::~LoadFailures() {
 
 void LoadFailures::watch(Window& window) {
   WebKitWebView* view = window.web_view();
-  watched_[view].view = view;
+  Watched& watched = watched_[view];
+  watched.view = view;
+  watched.unresponsive_bar =
+      std::make_unique<UnresponsiveBar>(window.overlay(), view, [this, view] { reload_unresponsive(view); });
   g_signal_connect(view, "destroy", G_CALLBACK(&LoadFailures::on_view_destroyed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&LoadFailures::on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(&LoadFailures::on_tls_failed), this);
@@ -105,15 +110,26 @@ void LoadFailures::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   if (watched && event == WEBKIT_LOAD_COMMITTED && !failures->shows_page(view)) watched->failures_in_a_row = 0;
 }
 
+void LoadFailures::reload_unresponsive(WebKitWebView* view) {
+  Watched* watched = find(view);
+  if (!watched) return;
+  watched->ended_by_user = true;
+  webkit_web_view_terminate_web_process(view);
+}
+
 void LoadFailures::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   if (!watched) return;
+  const char* shown = webkit_web_view_get_uri(view);
+  if (std::exchange(watched->ended_by_user, false)) {
+    if (shown) webkit_web_view_load_uri(view, shown);
+    return;
+  }
   const auto now = Clock::now();
   const bool again_soon = watched->last_crash && now - *watched->last_crash < kCrashLoopWindow;
   watched->last_crash = now;
-  const char* uri = webkit_web_view_get_uri(view);
-  const std::string address = uri ? uri : "";
+  const std::string address = shown ? shown : "";
   if (again_soon && !failures->page_url_.empty()) {
     failures->show_page(*watched, kCauseCrash, address);
     return;

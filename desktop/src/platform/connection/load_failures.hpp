@@ -7,7 +7,8 @@
 // address and how many attempts came before: the page says what happened and tries again. A web
 // process that ends without being asked to is started again on the same address; if it ends again
 // within 30 s, the connection page says so instead, so that a page that kills its process cannot
-// loop. Network changes reach that page as an event, for it to retry at once.
+// loop. Network changes reach that page as an event, for it to retry at once. A process that stops
+// answering gets the bar of unresponsive_bar.hpp, whose "Recharger" ends it and loads the page anew.
 #pragma once
 
 #include <gio/gio.h>
@@ -15,9 +16,12 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/connection/unresponsive_bar.hpp"
 
 namespace celdor::platform {
 
@@ -56,8 +60,11 @@ class LoadFailures {
     WebKitWebView* view = nullptr;  // forgotten when it is destroyed
     int failures_in_a_row = 0;
     std::optional<std::chrono::steady_clock::time_point> last_crash;
+    bool ended_by_user = false;  // the user asked to reload a page that no longer answered
+    std::unique_ptr<UnresponsiveBar> unresponsive_bar;
   };
 
+  void reload_unresponsive(WebKitWebView* view);
   void show_page(Watched& watched, std::string_view cause, std::string_view address);
   bool shows_page(WebKitWebView* view) const;
   Watched* find(WebKitWebView* view);
