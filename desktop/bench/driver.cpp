@@ -337,16 +337,29 @@ double connection_page_ms() {
   test::ScopedEnv url("KELVANTO_SERVER_URL", "http://127.0.0.1:" + std::to_string(port) + "/");
   auto app = test::build_app(test::test_context({}, "index.html"));
   WebKitWebView* view = test::main_view(*app);
+  // The start page leaves when the engine is asked to go to the server's address.
   std::optional<Clock::time_point> left, shown;
+  const gulong handler = g_signal_connect(
+      view, "decide-policy",
+      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer out) {
+        auto& left = *static_cast<std::optional<Clock::time_point>*>(out);
+        if (left || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        if (g_str_has_prefix(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)), "http://"))
+          left = Clock::now();
+        return FALSE;
+      }),
+      &left);
   const auto watch = [&] {
     const char* uri = webkit_web_view_get_uri(view);
-    const std::string address = uri ? uri : "";
-    if (!left && address.starts_with("http://")) left = Clock::now();
-    if (left && !shown && address.starts_with("celdor://localhost/connection.html") && !webkit_web_view_is_loading(view))
+    if (left && !shown && uri && g_str_has_prefix(uri, "celdor://localhost/connection.html") &&
+        !webkit_web_view_is_loading(view))
       shown = Clock::now();
     return shown.has_value();
   };
-  if (!test::run_until(watch, 10s)) return -1;
+  const bool seen = test::run_until(watch, 10s);
+  g_signal_handler_disconnect(view, handler);
+  if (!seen) return -1;
   return std::chrono::duration<double, std::milli>(*shown - *left).count();
 }
 

@@ -58,6 +58,15 @@ class Downloads : public ::testing::Test {
     ASSERT_TRUE(wait_for_page(*app_, server_.url("/page")));
   }
   WebKitWebView* view() { return main_view(*app_); }
+  // Clicks in the page, chooses `file` (which exists) in the save chooser and confirms replacing it.
+  bool start_replacing(const std::string& file) {
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    if (!chooser || !select(chooser, file)) return false;
+    auto confirmed = answer_question_when_shown(chooser, GTK_RESPONSE_ACCEPT);
+    respond(chooser, GTK_RESPONSE_ACCEPT);
+    return run_until([&] { return confirmed->seen; }, 5s);
+  }
   std::string notice() { return app_->window("main")->notice().text(); }
 
   static std::set<std::string> entries(const std::string& folder) {
@@ -222,13 +231,7 @@ TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFileAsItWas) {
   const std::string file = chosen_.file("partiel.bin");
   chosen_.write("partiel.bin", "ancien");
   open("kind=unfinished");
-  click_page(view());
-  GtkFileChooser* chooser = wait_for_chooser();
-  ASSERT_NE(chooser, nullptr);
-  ASSERT_TRUE(select(chooser, file));
-  auto confirmed = answer_question_when_shown(chooser, GTK_RESPONSE_ACCEPT);
-  respond(chooser, GTK_RESPONSE_ACCEPT);
-  ASSERT_TRUE(run_until([&] { return confirmed->seen; }, 5s));
+  ASSERT_TRUE(start_replacing(file));
   run_for(500ms);  // the first kilobyte is written, beside the file
   EXPECT_EQ(entries(chosen_.path()).size(), 2u);
   server_.drop_connections();
@@ -245,13 +248,7 @@ TEST_F(Downloads, AFullDiskLeavesNothingAndTheFileAsItWas) {
   const std::string file = (*disk)->outside("gros.bin");
   write_file(file, "ancien");
   open("kind=big");
-  click_page(view());
-  GtkFileChooser* chooser = wait_for_chooser();
-  ASSERT_NE(chooser, nullptr);
-  ASSERT_TRUE(select(chooser, file));
-  auto confirmed = answer_question_when_shown(chooser, GTK_RESPONSE_ACCEPT);
-  respond(chooser, GTK_RESPONSE_ACCEPT);
-  ASSERT_TRUE(run_until([&] { return confirmed->seen; }, 5s));
+  ASSERT_TRUE(start_replacing(file));
   ASSERT_TRUE(run_until([&] { return notice().starts_with("Le téléchargement de gros.bin a échoué : "); })) << notice();
   EXPECT_EQ(read_file(file), "ancien");
   EXPECT_EQ(entries((*disk)->outside()), std::set<std::string>{"gros.bin"});

@@ -1,27 +1,16 @@
 #include "platform/connection/unresponsive_bar.hpp"
 
+#include "platform/window/foot_bar.hpp"
+
 namespace celdor::platform {
 
 UnresponsiveBar::UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::function<void()> reload)
     : view_(view), reload_(std::move(reload)) {
-  box_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  g_object_ref_sink(box_);
-  gtk_style_context_add_class(gtk_widget_get_style_context(box_), "app-notification");
-  gtk_widget_set_halign(box_, GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(box_, GTK_ALIGN_END);
-  gtk_widget_set_margin_bottom(box_, 12);
-  GtkWidget* label = gtk_label_new(kUnresponsiveText);
   wait_ = GTK_BUTTON(gtk_button_new_with_label(kUnresponsiveWait));
   reload_button_ = GTK_BUTTON(gtk_button_new_with_label(kUnresponsiveReload));
   g_signal_connect(wait_, "clicked", G_CALLBACK(&UnresponsiveBar::on_wait), this);
   g_signal_connect(reload_button_, "clicked", G_CALLBACK(&UnresponsiveBar::on_reload), this);
-  gtk_box_pack_start(GTK_BOX(box_), label, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(wait_), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(reload_button_), FALSE, FALSE, 0);
-  gtk_widget_show_all(box_);
-  gtk_widget_hide(box_);
-  gtk_widget_set_no_show_all(box_, TRUE);
-  gtk_overlay_add_overlay(overlay, box_);
+  box_ = add_foot_bar(overlay, {gtk_label_new(kUnresponsiveText), GTK_WIDGET(wait_), GTK_WIDGET(reload_button_)});
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(&UnresponsiveBar::on_responsive_changed),
                    this);
 }
@@ -31,8 +20,7 @@ UnresponsiveBar::~UnresponsiveBar() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(wait_, this);
   g_signal_handlers_disconnect_by_data(reload_button_, this);
-  if (GtkWidget* parent = gtk_widget_get_parent(box_)) gtk_container_remove(GTK_CONTAINER(parent), box_);
-  g_object_unref(box_);
+  remove_foot_bar(box_);
 }
 
 void UnresponsiveBar::start_waiting() {
