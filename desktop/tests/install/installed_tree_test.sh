@@ -28,7 +28,7 @@ layout)
   expected=(
     bin/kelvanto-celdor
     lib/kelvanto-celdor/web-extensions/libceldor-bridge.so
-    share/applications/com.kelvanto.celdor.desktop
+    share/applications/kelvanto-celdor.desktop
     share/icons/hicolor/128x128/apps/kelvanto-celdor.png
     share/icons/hicolor/256x256/apps/kelvanto-celdor.png
     share/icons/hicolor/32x32/apps/kelvanto-celdor.png
@@ -59,7 +59,9 @@ $(printf '  %s\n' $actual)" [ "$actual" = "$(printf '%s\n' "${expected[@]}" | LC
   check "the 256x256 icon is the bundle's 128x128@2x" \
     cmp -s "$usr/share/icons/hicolor/256x256/apps/kelvanto-celdor.png" "$repo/desktop/icons/128x128@2x.png"
 
-  entry=$usr/share/applications/com.kelvanto.celdor.desktop
+  # The name of the entry associate_files writes for the user: the user's entry replaces this one in
+  # the menu rather than adding a second.
+  entry=$usr/share/applications/kelvanto-celdor.desktop
   check "desktop-file-validate accepts the launcher" desktop-file-validate "$entry"
   key() { sed -n "s/^$1=//p" "$entry"; }
   check "the launcher is named Kelvanto Celdor" [ "$(key Name)" = "Kelvanto Celdor" ]
@@ -71,7 +73,7 @@ $(printf '  %s\n' $actual)" [ "$actual" = "$(printf '%s\n' "${expected[@]}" | LC
   check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$metainfo"
   check "the metainfo's id is the application identifier" grep -q '<id>com.kelvanto.celdor</id>' "$metainfo"
   check "the metainfo launches the installed launcher" \
-    grep -q '<launchable type="desktop-id">com.kelvanto.celdor.desktop</launchable>' "$metainfo"
+    grep -q '<launchable type="desktop-id">kelvanto-celdor.desktop</launchable>' "$metainfo"
   check "the metainfo's summary is the package description" \
     grep -q '<summary>Kelvanto Celdor - Desktop</summary>' "$metainfo"
   check "the metainfo's version is 0.1.0" grep -q '<release version="0.1.0"' "$metainfo"
