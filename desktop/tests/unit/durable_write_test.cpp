@@ -38,6 +38,11 @@ std::vector<std::string> traced_save(const std::string& target, const std::strin
   EXPECT_TRUE(self);
   if (!self) return {};
   gchar** environment = g_environ_setenv(g_get_environ(), kTargetVariable, target.c_str(), TRUE);
+  // The leak checker stops the world with ptrace, which strace already holds: in a sanitized
+  // build it would fail the child at its exit. One save is not where leaks are looked for.
+  const char* asan = g_environ_getenv(environment, "ASAN_OPTIONS");
+  const std::string sanitizer_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  environment = g_environ_setenv(environment, "ASAN_OPTIONS", sanitizer_options.c_str(), TRUE);
   const auto ran = test::run_program({"strace", "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2",
                                       "-o", log_path, self.get(), "--gtest_also_run_disabled_tests",
                                       "--gtest_filter=DISABLED_DurableWriteChild.Saves"},
