@@ -79,7 +79,9 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
     EXPECT_EQ(read_file(path), *c.file);
     EXPECT_EQ(mode_of(path), c.mode);
     EXPECT_EQ(test::entries(home / ".config/kelvanto-celdor"), std::vector<std::string>{"config.json"});
-    if (saved) EXPECT_EQ(get_server_url(), *saved);
+    if (saved) {
+      EXPECT_EQ(get_server_url(), *saved);
+    }
   }
 }
 
