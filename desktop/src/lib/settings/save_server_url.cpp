@@ -1,7 +1,5 @@
 #include "lib/settings/save_server_url.hpp"
 
-#include <glib.h>
-
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +10,7 @@
 #include "lib/text/message.hpp"
 #include "lib/text/utf8.hpp"
 #include "lib/text/white_space.hpp"
+#include "platform/acl/origin.hpp"
 
 namespace celdor {
 namespace {
@@ -23,17 +22,11 @@ constexpr std::string_view kNotAnObject = "Le fichier {} n'est pas un objet JSON
 constexpr std::string_view kFolderFailed = "Création impossible du dossier {} : {}";
 constexpr std::string_view kWriteFailed = "Enregistrement impossible dans {} : {}";
 
-// An absolute http or https address with a host, as the start page would go to.
+// An absolute http or https address with a host, as the start page would go to: one that has a
+// web origin, and no control character that the file would keep.
 bool is_web_address(const std::string& text) {
-  if (!is_utf8(text) || text.find_first_of(std::string_view("\0\r\n\t", 4)) != std::string::npos) return false;
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
-                   host && *host;
-  g_uri_unref(uri);
-  return web;
+  return is_utf8(text) && text.find_first_of(std::string_view("\0\r\n\t", 4)) == std::string::npos &&
+         platform::web_origin(text).has_value();
 }
 
 }  // namespace

@@ -52,9 +52,7 @@ LoadFailures::~LoadFailures() {
 
 void LoadFailures::watch(Window& window) {
   WebKitWebView* view = window.web_view();
-  Watched& watched = watched_[view];
-  watched.view = view;
-  watched.unresponsive_bar =
+  watched_[view].unresponsive_bar =
       std::make_unique<UnresponsiveBar>(window.overlay(), view, [this, view] { reload_unresponsive(view); });
   g_signal_connect(view, "destroy", G_CALLBACK(&LoadFailures::on_view_destroyed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&LoadFailures::on_load_failed), this);
@@ -78,9 +76,9 @@ bool LoadFailures::shows_page(WebKitWebView* view) const {
   return uri && !page_url_.empty() && g_str_has_prefix(uri, (page_url_ + "?").c_str());
 }
 
-void LoadFailures::show_page(Watched& watched, std::string_view cause, std::string_view address) {
+void LoadFailures::show_page(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address) {
   const std::string page = page_for(cause, address, watched.failures_in_a_row++);
-  webkit_web_view_load_uri(watched.view, page.c_str());
+  webkit_web_view_load_uri(view, page.c_str());
 }
 
 gboolean LoadFailures::on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
@@ -89,7 +87,7 @@ gboolean LoadFailures::on_load_failed(WebKitWebView* view, WebKitLoadEvent, cons
   Watched* watched = failures->find(view);
   const auto cause = network_cause(error);
   if (!watched || failures->page_url_.empty() || !is_web_address(uri) || !cause) return FALSE;
-  failures->show_page(*watched, *cause, uri);
+  failures->show_page(view, *watched, *cause, uri);
   return TRUE;
 }
 
@@ -99,7 +97,7 @@ gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsC
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   if (!watched || failures->page_url_.empty() || !is_web_address(uri)) return FALSE;
-  failures->show_page(*watched, kCauseCertificate, uri);
+  failures->show_page(view, *watched, kCauseCertificate, uri);
   return TRUE;
 }
 
@@ -131,7 +129,7 @@ void LoadFailures::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
   watched->last_crash = now;
   const std::string address = shown ? shown : "";
   if (again_soon && !failures->page_url_.empty()) {
-    failures->show_page(*watched, kCauseCrash, address);
+    failures->show_page(view, *watched, kCauseCrash, address);
     return;
   }
   if (failures->shows_page(view) || address.empty()) webkit_web_view_reload(view);

@@ -57,7 +57,6 @@ class LoadFailures {
 
  private:
   struct Watched {
-    WebKitWebView* view = nullptr;  // forgotten when it is destroyed
     int failures_in_a_row = 0;
     std::optional<std::chrono::steady_clock::time_point> last_crash;
     bool ended_by_user = false;  // the user asked to reload a page that no longer answered
@@ -65,7 +64,7 @@ class LoadFailures {
   };
 
   void reload_unresponsive(WebKitWebView* view);
-  void show_page(Watched& watched, std::string_view cause, std::string_view address);
+  void show_page(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
   bool shows_page(WebKitWebView* view) const;
   Watched* find(WebKitWebView* view);
 
