@@ -6,6 +6,7 @@
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/call_message.hpp"
+#include "platform/bridge/page_trust.hpp"
 #include "platform/core/application.hpp"
 
 namespace celdor::platform {
@@ -13,15 +14,6 @@ namespace {
 
 constexpr const char* kInvokeMessage = "celdor.invoke";
 constexpr const char* kReplyMessage = "celdor.reply";
-
-// Who wrote the calling document, judged by its address alone: the program, the window's
-// trusted server (the exact origin), or anyone else.
-PageKind page_kind(std::string_view url, const Window& window) {
-  if (is_app_url(url)) return PageKind::local;
-  const auto& server = window.server_origin();
-  if (server && web_origin(url) == server) return PageKind::server;
-  return PageKind::remote;
-}
 
 struct BridgeBinding {
   Application* app;

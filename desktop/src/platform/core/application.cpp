@@ -4,7 +4,9 @@
 
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/bridge.hpp"
+#include "platform/browsing/spelling.hpp"
 #include "platform/core/paths.hpp"
+#include "platform/core/website_data.hpp"
 #include "platform/core_services/core_services.hpp"
 
 namespace celdor::platform {
@@ -25,14 +27,7 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
 
 GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
   const WebViewConfig webview = context.config.windows.empty() ? WebViewConfig{} : context.config.windows.front().webview;
-  GObjectPtr<WebKitWebsiteDataManager> manager;
-  if (webview.incognito) {
-    manager = adopt(webkit_website_data_manager_new_ephemeral());
-  } else {
-    auto dir = webview.data_directory ? webview.data_directory : web_data_dir(context.config.identity.identifier);
-    manager = adopt(dir ? webkit_website_data_manager_new("base-data-directory", dir->c_str(), nullptr)
-                        : webkit_website_data_manager_new(nullptr));
-  }
+  auto manager = make_website_data(context.config.identity.identifier, webview);
   return adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
 }
 
@@ -50,6 +45,10 @@ Application::~Application() {
   // Downloads first (they name windows), then the windows: their web views belong to the web context.
   downloads_.reset();
   load_failures_.reset();
+  external_links_.reset();
+  context_menu_.reset();
+  permission_requests_.reset();
+  file_inputs_.reset();
   windows_.clear();
   // Then the tasks: those still waiting are woken and end before the services they use go.
   tasks_.shutdown();
@@ -71,10 +70,15 @@ std::expected<void, std::string> Application::start() {
                                            context_.config.security.global_interface},
                         [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
   register_app_scheme(web_context_.get(), context_.assets);
+  enable_spell_checking(web_context_.get());
   color_scheme_ = std::make_unique<ColorScheme>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
   load_failures_ = std::make_unique<LoadFailures>(
       events_, context_.failure_page.empty() ? std::string() : resolve_app_url(context_.failure_page));
+  external_links_ = std::make_unique<ExternalLinks>(*this);
+  context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
+  permission_requests_ = std::make_unique<PermissionRequests>(*this);
+  file_inputs_ = std::make_unique<FileInputs>(*this);
 
   for (const auto& service : services_) service->setup(*this);
 
@@ -84,6 +88,10 @@ std::expected<void, std::string> Application::start() {
     connect_bridge(*this, *window);
     downloads_->watch(*window);
     load_failures_->watch(*window);
+    external_links_->watch(*window);
+    context_menu_->watch(*window);
+    permission_requests_->watch(*window);
+    file_inputs_->watch(*window);
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
     windows_.push_back(std::move(window));

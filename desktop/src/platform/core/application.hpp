@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "platform/bridge/invoke.hpp"
+#include "platform/browsing/context_menu.hpp"
+#include "platform/browsing/external_links.hpp"
+#include "platform/browsing/file_inputs.hpp"
+#include "platform/browsing/permission_requests.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/events.hpp"
 #include "platform/core/gobject_ptr.hpp"
@@ -88,6 +92,10 @@ class Application {
   std::unique_ptr<ColorScheme> color_scheme_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<LoadFailures> load_failures_;
+  std::unique_ptr<ExternalLinks> external_links_;
+  std::unique_ptr<ContextMenu> context_menu_;
+  std::unique_ptr<PermissionRequests> permission_requests_;
+  std::unique_ptr<FileInputs> file_inputs_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;

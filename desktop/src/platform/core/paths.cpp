@@ -22,13 +22,26 @@ std::optional<std::string> web_extension_dir() {
   return dir.string();
 }
 
-std::optional<std::string> web_data_dir(const std::string& identifier) {
-  // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
-  const char* data_home = g_getenv("XDG_DATA_HOME");
-  if (data_home && g_path_is_absolute(data_home)) return GCharPtr(g_build_filename(data_home, identifier.c_str(), nullptr)).get();
+namespace {
+
+// <XDG variable or HOME/fallback>/<identifier>; a relative XDG value is invalid by the
+// base-directory rules and is ignored.
+std::optional<std::string> user_dir(const char* variable, const char* fallback, const std::string& identifier) {
+  const char* base = g_getenv(variable);
+  if (base && g_path_is_absolute(base)) return GCharPtr(g_build_filename(base, identifier.c_str(), nullptr)).get();
   const char* home = g_getenv("HOME");
-  if (home && *home) return GCharPtr(g_build_filename(home, ".local", "share", identifier.c_str(), nullptr)).get();
+  if (home && *home) return GCharPtr(g_build_filename(home, fallback, identifier.c_str(), nullptr)).get();
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> web_data_dir(const std::string& identifier) {
+  return user_dir("XDG_DATA_HOME", ".local/share", identifier);
+}
+
+std::optional<std::string> web_cache_dir(const std::string& identifier) {
+  return user_dir("XDG_CACHE_HOME", ".cache", identifier);
 }
 
 }  // namespace celdor::platform

@@ -13,4 +13,7 @@ std::optional<std::string> web_extension_dir();
 // <XDG_DATA_HOME or HOME/.local/share>/<identifier>, or nothing when neither is usable.
 std::optional<std::string> web_data_dir(const std::string& identifier);
 
+// <XDG_CACHE_HOME or HOME/.cache>/<identifier>, or nothing when neither is usable.
+std::optional<std::string> web_cache_dir(const std::string& identifier);
+
 }  // namespace celdor::platform

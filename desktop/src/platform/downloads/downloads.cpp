@@ -100,6 +100,14 @@ void Downloads::watch(Window& window) {
   g_signal_connect(window.web_view(), "decide-policy", G_CALLBACK(&Downloads::on_decide_policy), this);
 }
 
+void Downloads::save_for_user(Window& window, const std::string& uri) {
+  auto& credit = admitted_[&window];
+  ++credit.count;
+  credit.last = std::chrono::steady_clock::now();
+  // The download, already started, is released by the context's signal.
+  g_object_unref(webkit_web_view_download_uri(window.web_view(), uri.c_str()));
+}
+
 void Downloads::block(Window* window) {
   if (window) window->notice().show(kDownloadBlocked);
 }

@@ -35,6 +35,9 @@ class Downloads {
 
   // Judges the responses `window` would turn into downloads.
   void watch(Window& window);
+  // Saves `uri` for the user who asked for it from the window's own menu: it goes through the same
+  // chooser as a download the page starts.
+  void save_for_user(Window& window, const std::string& uri);
 
  private:
   struct Active;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/acl/glob.hpp"
+#include "platform/bridge/page_trust.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core/session_bus.hpp"
 #include "platform/core_services/args.hpp"
@@ -49,28 +50,13 @@ GObjectPtr<GAppLaunchContext> launch_context() {
                                                : nullptr);
 }
 
-// Opens `uri` with the desktop's default application; `done` gets the failure's text, or nothing.
-void launch_default(const std::string& uri, std::function<void(std::optional<std::string>)> done) {
-  using Done = std::function<void(std::optional<std::string>)>;
-  g_app_info_launch_default_for_uri_async(
-      uri.c_str(), launch_context().get(), nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Done> done(static_cast<Done*>(data));
-        GError* raw_error = nullptr;
-        const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
-        GErrorPtr error(raw_error);
-        (*done)(launched ? std::nullopt : std::optional<std::string>(error ? error->message : "unknown error"));
-      },
-      new Done(std::move(done)));
-}
-
 void open_url(Invoke& call) {
   auto url = string_arg(call, "url");
   if (!url) return call.responder.reject(url.error());
   const Scope* scope = call.app ? call.app->context().acl.scope("opener") : nullptr;
   if (!opener_allows(scope, *url)) return call.responder.reject("Not allowed to open url " + *url);
   auto responder = std::make_shared<Responder>(std::move(call.responder));
-  launch_default(*url, [responder, url = *url](std::optional<std::string> failure) {
+  open_with_desktop(*url, [responder, url = *url](std::optional<std::string> failure) {
     if (failure) responder->reject("Failed to open url " + url + ": " + *failure);
     else responder->resolve_null();
   });
@@ -87,7 +73,7 @@ void open_folders(std::shared_ptr<Reveal> reveal) {
   auto remaining = std::make_shared<std::size_t>(reveal->folders.size());
   auto first_failure = std::make_shared<std::optional<std::string>>();
   for (const auto& folder : reveal->folders) {
-    launch_default(folder, [reveal, remaining, first_failure, folder](std::optional<std::string> failure) {
+    open_with_desktop(folder, [reveal, remaining, first_failure, folder](std::optional<std::string> failure) {
       if (failure && !*first_failure) *first_failure = "Failed to open " + folder + ": " + *failure;
       if (--*remaining > 0) return;
       if (*first_failure) reveal->responder.reject(**first_failure);
@@ -134,6 +120,24 @@ void reveal_item_in_dir(Invoke& call) {
 }
 
 }  // namespace
+
+void open_with_desktop(const std::string& uri, std::function<void(std::optional<std::string>)> done) {
+  using Done = std::function<void(std::optional<std::string>)>;
+  g_app_info_launch_default_for_uri_async(
+      uri.c_str(), launch_context().get(), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        GError* raw_error = nullptr;
+        const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
+        GErrorPtr error(raw_error);
+        if (*done) (*done)(launched ? std::nullopt : std::optional<std::string>(error ? error->message : "unknown error"));
+      },
+      new Done(std::move(done)));
+}
+
+bool page_may_open(const Application& app, const Window& window, std::string_view page_url, std::string_view url) {
+  return page_may(app, window, page_url, "opener:open_url") && opener_allows(app.context().acl.scope("opener"), url);
+}
 
 bool opener_allows(const Scope* scope, std::string_view url) {
   if (!scope || url.empty() || has_blank_or_control(url)) return false;

@@ -10,6 +10,9 @@
 // With its script, every page also hands the links it would open elsewhere to opener:open_url.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/acl/acl.hpp"
@@ -20,6 +23,15 @@ namespace celdor::platform {
 // Whether `scope` lets `url` be opened: no denied entry matches it, an allowed one does, and it
 // holds no white space or control character.
 bool opener_allows(const Scope* scope, std::string_view url);
+
+class Window;
+
+// Whether the page at `page_url` in `window` may have the desktop open `url`: it is granted
+// opener:open_url and the address is in the opener's scope.
+bool page_may_open(const Application& app, const Window& window, std::string_view page_url, std::string_view url);
+
+// Opens `uri` with the desktop's default application; `done` gets the failure's text, or nothing.
+void open_with_desktop(const std::string& uri, std::function<void(std::optional<std::string>)> done = {});
 
 class OpenerService final : public Service {
  public:

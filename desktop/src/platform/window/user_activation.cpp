@@ -27,4 +27,8 @@ bool UserActivation::consume() {
   return fresh;
 }
 
+bool UserActivation::is_recent() const {
+  return when_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() - when_ < kLifetime;
+}
+
 }  // namespace celdor::platform

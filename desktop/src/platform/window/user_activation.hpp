@@ -20,6 +20,8 @@ class UserActivation {
 
   // True once per click or key press of the last kLifetime; it is spent.
   bool consume();
+  // Whether the user clicked or typed in the last kLifetime, spent or not.
+  bool is_recent() const;
 
  private:
   static gboolean on_input(GtkWidget*, GdkEvent* event, gpointer self);

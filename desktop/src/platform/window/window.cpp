@@ -61,15 +61,22 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   auto settings = adopt(make_settings(config.webview));
   self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
                                                  settings.get(), nullptr));
-  // The page fills the window; the program's notices lie over it.
+  // The page fills the window under the find bar; the program's notices lie over it.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->web_view_));
-  gtk_container_add(GTK_CONTAINER(self->window_), overlay);
+  gtk_widget_set_vexpand(overlay, TRUE);
+  self->find_bar_ = std::make_unique<FindBar>(self->web_view_);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(column), self->find_bar_->widget());
+  gtk_container_add(GTK_CONTAINER(column), overlay);
+  gtk_container_add(GTK_CONTAINER(self->window_), column);
   self->overlay_ = GTK_OVERLAY(overlay);
+  self->load_progress_ = std::make_unique<LoadProgress>(self->web_view_, self->overlay_);
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
   self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
   self->close_guard_ = std::make_unique<CloseGuard>(self->window_, self->web_view_);
+  self->shortcuts_ = std::make_unique<Shortcuts>(self->window_, self->web_view_, *self->find_bar_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
   g_signal_connect(self->web_view_, "print", G_CALLBACK(&Window::on_print), self.get());
 

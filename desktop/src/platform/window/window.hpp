@@ -12,8 +12,11 @@
 
 #include "platform/core/context.hpp"
 #include "platform/window/close_guard.hpp"
+#include "platform/window/find_bar.hpp"
+#include "platform/window/load_progress.hpp"
 #include "platform/window/notice.hpp"
 #include "platform/window/server_origin.hpp"
+#include "platform/window/shortcuts.hpp"
 #include "platform/window/user_activation.hpp"
 
 namespace celdor::platform {
@@ -45,6 +48,8 @@ class Window {
   Notice& notice() { return *notice_; }
   // What lies over the page: the program's notices and bars go in it.
   GtkOverlay* overlay() const { return overlay_; }
+  FindBar& find_bar() { return *find_bar_; }
+  const LoadProgress& load_progress() const { return *load_progress_; }
 
   void load(const std::string& url);
   // Loads `first_page` as if the window had just been made: the server it trusts is chosen anew
@@ -65,6 +70,9 @@ class Window {
   std::unique_ptr<UserActivation> user_activation_;
   std::unique_ptr<Notice> notice_;
   std::unique_ptr<CloseGuard> close_guard_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<Shortcuts> shortcuts_;
+  std::unique_ptr<LoadProgress> load_progress_;
 };
 
 }  // namespace celdor::platform

@@ -1,0 +1,32 @@
+// The web view's context menu, as an application's: editing, spelling, copying links and images,
+// saving through the download chooser; none of a browser's navigation.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace celdor::platform {
+
+class Application;
+class Downloads;
+class Window;
+
+// Whether an item of the engine's with this action stays in the menu.
+bool is_kept_in_context_menu(WebKitContextMenuAction action);
+
+class ContextMenu {
+ public:
+  ContextMenu(const Application& app, Downloads& downloads) : app_(app), downloads_(downloads) {}
+  ContextMenu(const ContextMenu&) = delete;
+  ContextMenu& operator=(const ContextMenu&) = delete;
+
+  void watch(Window& window);
+
+ private:
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                  gpointer self);
+
+  const Application& app_;
+  Downloads& downloads_;
+};
+
+}  // namespace celdor::platform

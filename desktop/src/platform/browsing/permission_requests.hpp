@@ -1,0 +1,35 @@
+// What a page may ask the user's machine for beyond the page itself. Reading the clipboard: the
+// program's own pages and the window's trusted server, right after the user clicked or typed.
+// Notifications: the trusted server, shown by the desktop's notification service. Everything else
+// (location, camera, microphone, any other origin) is refused without a question.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "platform/acl/acl.hpp"
+
+namespace celdor::platform {
+
+class Application;
+class Window;
+
+enum class PermissionKind { clipboard_read, notifications, other };
+
+// The rule above, for a page of `kind`; `user_active`: the user has just clicked or typed in it.
+bool permission_granted(PermissionKind permission, PageKind kind, bool user_active);
+
+class PermissionRequests {
+ public:
+  explicit PermissionRequests(const Application& app) : app_(app) {}
+  PermissionRequests(const PermissionRequests&) = delete;
+  PermissionRequests& operator=(const PermissionRequests&) = delete;
+
+  void watch(Window& window);
+
+ private:
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+
+  const Application& app_;
+};
+
+}  // namespace celdor::platform

@@ -1,0 +1,44 @@
+#include "platform/browsing/spelling.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace celdor::platform {
+namespace {
+
+std::vector<const char*> as_strv(const std::vector<std::string>& languages) {
+  std::vector<const char*> strv;
+  for (const auto& language : languages) strv.push_back(language.c_str());
+  strv.push_back(nullptr);
+  return strv;
+}
+
+// What the engine kept: it drops the languages it has no dictionary for.
+bool has_dictionary(WebKitWebContext* context) {
+  const gchar* const* kept = webkit_web_context_get_spell_checking_languages(context);
+  return kept && kept[0];
+}
+
+}  // namespace
+
+std::vector<std::string> locale_languages() {
+  std::vector<std::string> languages;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) {
+    const std::string_view language(*name);
+    if (language.empty() || language == "C" || language == "POSIX") continue;
+    if (language.find_first_of(".@") != std::string_view::npos) continue;
+    if (std::ranges::find(languages, language) == languages.end()) languages.emplace_back(language);
+  }
+  return languages;
+}
+
+void enable_spell_checking(WebKitWebContext* context) {
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  if (const auto wanted = locale_languages(); !wanted.empty()) {
+    webkit_web_context_set_spell_checking_languages(context, as_strv(wanted).data());
+    if (has_dictionary(context)) return;
+  }
+  webkit_web_context_set_spell_checking_languages(context, as_strv({"fr_FR", "en_US"}).data());
+}
+
+}  // namespace celdor::platform

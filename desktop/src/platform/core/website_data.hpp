@@ -1,0 +1,21 @@
+// Where the web view keeps what sites store: cookies, local storage, databases, caches.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/core/context.hpp"
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::platform {
+
+// The cookie file's name inside the data folder.
+inline constexpr const char* kCookieFileName = "cookies.sqlite";
+
+// Everything under folders named after `identifier` (<data>/<identifier>, <cache>/<identifier>),
+// or the configured data folder; cookies with an expiry last across runs in a file only the user
+// can read. An incognito web view keeps nothing.
+GObjectPtr<WebKitWebsiteDataManager> make_website_data(const std::string& identifier, const WebViewConfig& config);
+
+}  // namespace celdor::platform

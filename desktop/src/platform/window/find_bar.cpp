@@ -1,0 +1,118 @@
+#include "platform/window/find_bar.hpp"
+
+namespace celdor::platform {
+namespace {
+
+constexpr guint kMostMatchesCounted = 1000;
+constexpr auto kFindOptions =
+    static_cast<WebKitFindOptions>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
+
+GtkWidget* arrow_button(const char* icon, const char* tooltip) {
+  GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_tooltip_text(button, tooltip);
+  gtk_widget_set_focus_on_click(button, FALSE);
+  return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(WebKitWebView* view)
+    : view_(retain(view)), finder_(retain(webkit_web_view_get_find_controller(view))), bar_(GTK_SEARCH_BAR(gtk_search_bar_new())),
+      entry_(GTK_ENTRY(gtk_search_entry_new())), status_(GTK_LABEL(gtk_label_new(nullptr))) {
+  g_object_ref_sink(bar_);
+  gtk_entry_set_placeholder_text(entry_, "Rechercher dans la page");
+  gtk_entry_set_width_chars(entry_, 30);
+  GtkWidget* previous = arrow_button("go-up-symbolic", "Résultat précédent (Maj+Entrée)");
+  GtkWidget* next = arrow_button("go-down-symbolic", "Résultat suivant (Entrée)");
+  GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(arrows), "linked");
+  gtk_container_add(GTK_CONTAINER(arrows), previous);
+  gtk_container_add(GTK_CONTAINER(arrows), next);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_container_add(GTK_CONTAINER(row), GTK_WIDGET(entry_));
+  gtk_container_add(GTK_CONTAINER(row), arrows);
+  gtk_container_add(GTK_CONTAINER(row), GTK_WIDGET(status_));
+  gtk_container_add(GTK_CONTAINER(bar_), row);
+  gtk_search_bar_connect_entry(bar_, entry_);
+  gtk_search_bar_set_show_close_button(bar_, TRUE);
+  gtk_widget_show_all(GTK_WIDGET(bar_));
+
+  g_signal_connect(entry_, "search-changed", G_CALLBACK(&FindBar::on_changed), this);
+  g_signal_connect(entry_, "activate", G_CALLBACK(&FindBar::on_next), this);
+  g_signal_connect(entry_, "next-match", G_CALLBACK(&FindBar::on_next), this);
+  g_signal_connect(entry_, "previous-match", G_CALLBACK(&FindBar::on_previous), this);
+  g_signal_connect(entry_, "key-press-event", G_CALLBACK(&FindBar::on_entry_key), this);
+  g_signal_connect(next, "clicked", G_CALLBACK(&FindBar::on_next), this);
+  g_signal_connect(previous, "clicked", G_CALLBACK(&FindBar::on_previous), this);
+  g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(&FindBar::on_mode), this);
+  g_signal_connect(finder_.get(), "found-text", G_CALLBACK(&FindBar::on_found), this);
+  g_signal_connect(finder_.get(), "failed-to-find-text", G_CALLBACK(&FindBar::on_not_found), this);
+}
+
+FindBar::~FindBar() {
+  g_signal_handlers_disconnect_by_data(finder_.get(), this);
+  // The field and buttons went with the window; the bar itself is still held here.
+  g_signal_handlers_disconnect_by_data(bar_, this);
+  g_object_unref(bar_);
+}
+
+void FindBar::open() {
+  gtk_search_bar_set_search_mode(bar_, TRUE);
+  gtk_widget_grab_focus(GTK_WIDGET(entry_));
+  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+}
+
+bool FindBar::is_open() const { return gtk_search_bar_get_search_mode(bar_); }
+
+std::string FindBar::status() const { return gtk_label_get_text(status_); }
+
+void FindBar::on_changed(GtkSearchEntry*, gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  const char* text = gtk_entry_get_text(self->entry_);
+  if (!*text) {
+    webkit_find_controller_search_finish(self->finder_.get());
+    gtk_label_set_text(self->status_, "");
+    return;
+  }
+  webkit_find_controller_search(self->finder_.get(), text, kFindOptions, kMostMatchesCounted);
+}
+
+void FindBar::on_next(GtkWidget*, gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  if (*gtk_entry_get_text(self->entry_)) webkit_find_controller_search_next(self->finder_.get());
+}
+
+void FindBar::on_previous(GtkWidget*, gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  if (*gtk_entry_get_text(self->entry_)) webkit_find_controller_search_previous(self->finder_.get());
+}
+
+gboolean FindBar::on_entry_key(GtkWidget* entry, GdkEventKey* event, gpointer data) {
+  const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+  if (!enter || !(event->state & GDK_SHIFT_MASK)) return FALSE;
+  on_previous(entry, data);
+  return TRUE;
+}
+
+void FindBar::on_mode(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  if (self->is_open()) return;
+  // Closed: the matches are no longer marked and the keys go back to the page.
+  webkit_find_controller_search_finish(self->finder_.get());
+  gtk_label_set_text(self->status_, "");
+  gtk_widget_grab_focus(GTK_WIDGET(self->view_.get()));
+}
+
+void FindBar::on_found(WebKitFindController*, guint count, gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  std::string text;
+  if (count > kMostMatchesCounted) text = "Plus de " + std::to_string(kMostMatchesCounted) + " résultats";
+  else text = std::to_string(count) + (count == 1 ? " résultat" : " résultats");
+  gtk_label_set_text(self->status_, text.c_str());
+}
+
+void FindBar::on_not_found(WebKitFindController*, gpointer data) {
+  gtk_label_set_text(static_cast<FindBar*>(data)->status_, "Aucun résultat");
+}
+
+}  // namespace celdor::platform

@@ -1,0 +1,45 @@
+// The window's find bar: a search field above the page that finds text in it, as the user types.
+// Enter and Shift+Enter go to the next and previous match, Escape closes it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::platform {
+
+class FindBar {
+ public:
+  explicit FindBar(WebKitWebView* view);
+  ~FindBar();
+  FindBar(const FindBar&) = delete;
+  FindBar& operator=(const FindBar&) = delete;
+
+  // The bar, for the window to place; it belongs to the window once placed.
+  GtkWidget* widget() const { return GTK_WIDGET(bar_); }
+  // Shows the bar with its text selected and the cursor in it.
+  void open();
+  bool is_open() const;
+  // What the bar says of the last search: "3 résultats", "Aucun résultat", or nothing.
+  std::string status() const;
+
+ private:
+  static void on_changed(GtkSearchEntry*, gpointer self);
+  static void on_next(GtkWidget*, gpointer self);
+  static void on_previous(GtkWidget*, gpointer self);
+  static gboolean on_entry_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static void on_mode(GObject*, GParamSpec*, gpointer self);
+  static void on_found(WebKitFindController*, guint count, gpointer self);
+  static void on_not_found(WebKitFindController*, gpointer self);
+
+  GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<WebKitFindController> finder_;  // the view's
+  GtkSearchBar* bar_;  // a reference is held
+  GtkEntry* entry_;
+  GtkLabel* status_;
+};
+
+}  // namespace celdor::platform
