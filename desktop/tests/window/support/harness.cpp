@@ -283,6 +283,11 @@ std::string start_page_destination(WebKitWebView* view) {
 }
 
 void click_page(WebKitWebView* view) {
+  click_page_at(view, gtk_widget_get_allocated_width(GTK_WIDGET(view)) / 2.0,
+                gtk_widget_get_allocated_height(GTK_WIDGET(view)) / 2.0);
+}
+
+void click_page_at(WebKitWebView* view, double x, double y, guint button) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   int origin_x = 0, origin_y = 0;
@@ -291,16 +296,39 @@ void click_page(WebKitWebView* view) {
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(window));
     event->button.time = GDK_CURRENT_TIME;
-    event->button.x = gtk_widget_get_allocated_width(GTK_WIDGET(view)) / 2.0;
-    event->button.y = gtk_widget_get_allocated_height(GTK_WIDGET(view)) / 2.0;
+    event->button.x = x;
+    event->button.y = y;
     event->button.x_root = origin_x + event->button.x;
     event->button.y_root = origin_y + event->button.y;
-    event->button.button = 1;
-    if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
+    event->button.button = button;
+    if (type == GDK_BUTTON_RELEASE) event->button.state = button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON1_MASK;
     gdk_event_set_device(event, pointer);
     gtk_main_do_event(event);
     gdk_event_free(event);
   }
+  run_for(50ms);
+}
+
+void press_key(GtkWidget* widget, guint keyval, GdkModifierType state) {
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    event->key.state = state;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
+    gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
   run_for(50ms);
 }
 

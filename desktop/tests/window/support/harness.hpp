@@ -127,6 +127,12 @@ std::string start_page_destination(WebKitWebView* view);
 // Clicks the middle of the web view as the user would: a press and a release handed to the
 // toolkit as if they came from the display, which the program and the page both see.
 void click_page(WebKitWebView* view);
+// The same at (`x`, `y`) in the view, with `button` (3: the context menu's).
+void click_page_at(WebKitWebView* view, double x, double y, guint button = 1);
+
+// Presses and releases `keyval` with the modifiers of `state` in the top-level window of
+// `widget`, as the user would: the toolkit delivers it to the widget that has the focus.
+void press_key(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0));
 
 struct ScriptResult {
   bool ok = false;    // resolved (true) or threw / rejected (false)

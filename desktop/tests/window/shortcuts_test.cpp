@@ -1,0 +1,106 @@
+// The window's keys: find, print and full screen, for what the page leaves alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/window/window.hpp"
+#include "support/choosers.hpp"
+#include "support/harness.hpp"
+#include "support/x11_desktop.hpp"
+
+namespace celdor::test {
+namespace {
+
+constexpr const char* kPage = R"(<!DOCTYPE html><title>keys</title>
+<p>Une table, deux tables, et la TABLE des matières.</p>
+<script>
+  window.keys = [];
+  addEventListener("keydown", (event) => {
+    keys.push((event.ctrlKey ? "Ctrl+" : "") + event.key);
+    // The editor's own find: this page keeps Ctrl+F when asked to.
+    if (location.search === "?own-find" && event.ctrlKey && event.key === "f") event.preventDefault();
+  });
+</script>)";
+
+bool is_print_dialog(GtkWindow* window) { return std::strcmp(G_OBJECT_TYPE_NAME(window), "GtkPrintUnixDialog") == 0; }
+
+bool is_fullscreen(GtkWindow* window) {
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+  return shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN);
+}
+
+class Shortcuts : public ::testing::Test {
+ protected:
+  platform::Window& open(const std::string& query) {
+    app_ = build_app(test_context({{"/keys.html", kPage}}, "keys.html" + query));
+    EXPECT_TRUE(wait_for_page(*app_, "celdor://localhost/keys.html"));
+    click_page(main_view(*app_));  // the page has the keys
+    return *app_->window("main");
+  }
+
+  void type(GtkWidget* widget, const std::string& text) {
+    for (const char c : text) press_key(widget, gdk_unicode_to_keyval(static_cast<guchar>(c)));
+  }
+
+  TempDir data_dir_;
+  ScopedEnv data_{"XDG_DATA_HOME", data_dir_.file("data")};
+  std::unique_ptr<platform::Application> app_;
+};
+
+TEST_F(Shortcuts, CtrlFOpensTheFindBarWhichFindsAndClosesWithEscape) {
+  auto& window = open("");
+  GtkWidget* view = GTK_WIDGET(window.web_view());
+  press_key(view, GDK_KEY_f, GDK_CONTROL_MASK);
+  ASSERT_TRUE(run_until([&] { return window.find_bar().is_open(); }));
+  type(view, "table");
+  EXPECT_TRUE(run_until([&] { return window.find_bar().status() == "3 résultats"; })) << window.find_bar().status();
+  press_key(view, GDK_KEY_Return, GDK_SHIFT_MASK);  // the previous match: the count stays
+  type(view, "x");
+  EXPECT_TRUE(run_until([&] { return window.find_bar().status() == "Aucun résultat"; })) << window.find_bar().status();
+  press_key(view, GDK_KEY_Escape);
+  EXPECT_TRUE(run_until([&] { return !window.find_bar().is_open(); }));
+  EXPECT_TRUE(gtk_widget_has_focus(view));
+  // The page saw none of the keys typed in the bar.
+  EXPECT_EQ(run_script(window.web_view(), "return keys;").value, R"(["Ctrl+f"])");
+}
+
+TEST_F(Shortcuts, APageThatHandlesCtrlFKeepsIt) {
+  auto& window = open("?own-find");
+  press_key(GTK_WIDGET(window.web_view()), GDK_KEY_f, GDK_CONTROL_MASK);
+  run_for(500ms);
+  EXPECT_FALSE(window.find_bar().is_open());
+  EXPECT_EQ(run_script(window.web_view(), "return keys;").value, R"(["Ctrl+f"])");
+}
+
+TEST_F(Shortcuts, CtrlPShowsThePrintDialog) {
+  auto& window = open("");
+  // The dialog runs a loop of its own until answered: it is closed from inside that loop.
+  int closed = 0;
+  const guint closer = g_timeout_add(
+      50, +[](gpointer data) -> gboolean {
+        for (GtkWindow* dialog : shown_windows(is_print_dialog)) {
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+          ++*static_cast<int*>(data);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &closed);
+  press_key(GTK_WIDGET(window.web_view()), GDK_KEY_p, GDK_CONTROL_MASK);
+  EXPECT_TRUE(run_until([&] { return closed == 1; }));
+  g_source_remove(closer);
+}
+
+TEST_F(Shortcuts, F11SwitchesFullScreenOnAndOff) {
+  auto& window = open("");
+  WindowStateKeeper window_manager;
+  for (const bool fullscreen : {true, false}) {
+    press_key(GTK_WIDGET(window.web_view()), GDK_KEY_F11);
+    EXPECT_TRUE(run_until([&] {
+      window_manager.pump();
+      return is_fullscreen(window.gtk_window()) == fullscreen;
+    })) << fullscreen;
+  }
+}
+
+}  // namespace
+}  // namespace celdor::test
