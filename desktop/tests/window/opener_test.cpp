@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/gobject_ptr.hpp"
 #include "support/default_handler.hpp"
 #include "support/harness.hpp"
 #include "support/session_bus.hpp"
@@ -32,13 +33,23 @@ constexpr const char* kLinksPage = R"html(<!DOCTYPE html><title>links</title>
       new MouseEvent("click", Object.assign({bubbles: true, cancelable: true, composed: true}, init)));
 </script>)html";
 
+// One mail link over the whole page, for a real click; "?go=<address>" follows an address by
+// script alone as the page loads, with no click.
+constexpr const char* kMailPage = R"html(<!DOCTYPE html><title>mail</title>
+<a href="mailto:someone@example.org?subject=Bonjour" style="position: fixed; inset: 0">écrire</a>
+<script>
+  const go = new URLSearchParams(location.search).get("go");
+  if (go) location.href = go;
+</script>)html";
+
 class Opener : public ::testing::Test {
  protected:
   void SetUp() override { handler_.take_launches(); }
 
   std::unique_ptr<platform::Application> start(const std::string& first_page) {
-    auto app = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}, {"/links.html", kLinksPage}},
-                                      first_page));
+    auto app = build_app(test_context(
+        {{"/test.html", "<!DOCTYPE html><title>test</title>"}, {"/links.html", kLinksPage}, {"/mail.html", kMailPage}},
+        first_page));
     EXPECT_TRUE(wait_for_page(*app, first_page.starts_with("http") ? first_page : "celdor://localhost/" + first_page));
     return app;
   }
@@ -206,6 +217,35 @@ TEST_F(Opener, ARemotePagesLinkIsTakenOverButOpensNothing) {
   EXPECT_EQ(decisions, (std::vector<std::pair<std::string, bool>>{{"opener:open_url", false}, {"opener:open_url", false}}));
   EXPECT_EQ(launches(0), std::vector<std::string>{});
   EXPECT_EQ(std::string(webkit_web_view_get_uri(main_view(*app))), server.url("/page.html"));
+}
+
+TEST_F(Opener, AMailLinkTheUserFollowsGoesToTheMailProgramAndThePageStays) {
+  auto app = start("mail.html");
+  click_page(main_view(*app));
+  EXPECT_EQ(launches(1), std::vector<std::string>{"mailto:someone@example.org?subject=Bonjour"});
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main_view(*app))), "celdor://localhost/mail.html");
+  EXPECT_EQ(run_script(main_view(*app), "return document.title;").value, "\"mail\"");
+}
+
+TEST_F(Opener, AScriptAloneOpensNothingAndNoAddressTheViewCannotShowReplacesThePage) {
+  for (const char* url : {"mailto:other@example.org", "tel:+33123456789", "ftp://example.org/", "file:///etc/passwd"}) {
+    const std::string page = "mail.html?go=" + std::string(platform::GCharPtr(g_uri_escape_string(url, nullptr, TRUE)).get());
+    auto app = start(page);
+    run_for(300ms);
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(main_view(*app))), "celdor://localhost/" + page) << url;
+    EXPECT_EQ(run_script(main_view(*app), "return document.title;").value, "\"mail\"") << url;
+  }
+  EXPECT_EQ(launches(0), std::vector<std::string>{});
+}
+
+TEST_F(Opener, AnUntrustedPagesMailLinkOpensNothingAndThePageStays) {
+  LoopbackServer server;
+  server.add_page("/mail.html", kMailPage);
+  auto app = start(server.url("/mail.html"));
+  click_page(main_view(*app));
+  EXPECT_EQ(launches(0), std::vector<std::string>{});
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main_view(*app))), server.url("/mail.html"));
+  EXPECT_EQ(run_script(main_view(*app), "return document.title;").value, "\"mail\"");
 }
 
 }  // namespace

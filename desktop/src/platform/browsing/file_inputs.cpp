@@ -48,6 +48,7 @@ AcceptedTypes accepted_types(WebKitFileChooserRequest* request) {
   // The engine's own filter holds both the extensions (as patterns) and the MIME types.
   GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request);
   if (!filter) return accepted;
+  if (!gtk_file_filter_get_name(filter)) gtk_file_filter_set_name(filter, "");  // the description needs one
   GVariantPtr described = adopt_variant(gtk_file_filter_to_gvariant(filter));
   GVariantIter* rules = nullptr;
   g_variant_get(described.get(), "(&sa(us))", nullptr, &rules);

@@ -119,6 +119,10 @@ void LoopbackServer::drop_connections() {
   held_connections_.clear();
 }
 
+void LoopbackServer::add_unfinished_page(const std::string& path, std::string html_start) {
+  unfinished_pages_[path] = std::move(html_start);
+}
+
 void LoopbackServer::add_page(const std::string& path, std::string html) { pages_[path] = std::move(html); }
 
 void LoopbackServer::add_redirect(const std::string& path, std::string location) {
@@ -144,6 +148,15 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                              "Content-Disposition: attachment; filename=\"" + unfinished->second +
                              "\"\r\nContent-Length: 1048576\r\n\r\n" + std::string(1024, 'x');
+    g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
+                              nullptr);
+    self->held_connections_.push_back(connection);
+    return;
+  }
+  if (auto page = self->unfinished_pages_.find(path); page != self->unfinished_pages_.end()) {
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 1048576\r\n\r\n" +
+                             page->second;
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
                               nullptr);
     self->held_connections_.push_back(connection);
