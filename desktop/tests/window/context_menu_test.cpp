@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "platform/browsing/context_menu.hpp"
+#include "platform/core/gobject_ptr.hpp"
+#include "platform/window/user_activation.hpp"
+#include "support/choosers.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -19,6 +22,7 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>menu</title>
 struct Item {
   WebKitContextMenuAction action;
   std::string gaction;  // the program's own items: their action's name
+  platform::GObjectPtr<GAction> run;  // and the action itself
 };
 
 struct Menu {
@@ -31,7 +35,8 @@ std::vector<Item> items_of(WebKitContextMenu* menu) {
   for (GList* it = webkit_context_menu_get_items(menu); it; it = it->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(it->data);
     GAction* gaction = webkit_context_menu_item_get_gaction(item);
-    items.push_back({webkit_context_menu_item_get_stock_action(item), gaction ? g_action_get_name(gaction) : ""});
+    items.push_back({webkit_context_menu_item_get_stock_action(item), gaction ? g_action_get_name(gaction) : "",
+                     platform::retain(gaction)});
   }
   return items;
 }
@@ -109,6 +114,26 @@ TEST_F(ContextMenu, HasNoNavigationAndOffersTheLinksOwnItems) {
         << item.action;
   }
   EXPECT_EQ(own, (std::vector<std::string>{"open-in-browser", "save"}));
+}
+
+TEST_F(ContextMenu, SavingALinkAsksWhereEvenLongAfterTheClick) {
+  LoopbackServer server;
+  server.add_file("/notes.md", "# notes", "text/markdown");
+  WebKitWebView* view = main_view(*app_);
+  ASSERT_TRUE(run_script(view, "document.getElementById('link').href = '" + server.url("/notes.md") + "'; return true;").ok);
+  const auto link = menu_at(view, 20, 12);
+  ASSERT_TRUE(link.shown.has_value());
+  const auto save = std::ranges::find_if(*link.shown, [](const Item& item) { return item.gaction == "save"; });
+  ASSERT_NE(save, link.shown->end());
+  run_for(platform::UserActivation::kLifetime + 500ms);  // the right-click is long spent
+  g_action_activate(save->run.get(), nullptr);
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  char* name = gtk_file_chooser_get_current_name(chooser);
+  EXPECT_STREQ(name, "notes.md");
+  g_free(name);
+  respond(chooser, GTK_RESPONSE_CANCEL);
+  run_for(500ms);
 }
 
 TEST_F(ContextMenu, AMisspelledWordGetsSuggestions) {
