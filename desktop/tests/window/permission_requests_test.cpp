@@ -2,7 +2,13 @@
 // window's trusted server, after a click; nothing for any other page.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/harness.hpp"
+#include "support/session_bus.hpp"
 
 namespace celdor::test {
 namespace {
@@ -13,6 +19,28 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>clipboard</title><body st
   addEventListener("click", () => navigator.clipboard.readText().then(
       (text) => read = "read: " + text, (error) => read = "refused: " + error.name));
 </script>)";
+
+// Asks to notify when clicked, and notifies when allowed.
+constexpr const char* kNotifyingPage = R"(<!DOCTYPE html><title>notify</title><body style="height: 100vh"><script>
+  window.asked = null;
+  addEventListener("click", () => Notification.requestPermission().then((answer) => {
+    asked = answer;
+    if (answer === "granted") new Notification("Tableau enregistré", {body: "ventes.csv"});
+  }));
+</script>)";
+
+// The desktop's notification service, as far as a notifying program needs it.
+constexpr const char* kNotificationsInterface = R"(<interface name="org.freedesktop.Notifications">
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+  <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+</interface>)";
 
 class PermissionRequests : public ::testing::Test {
  protected:
@@ -51,6 +79,65 @@ TEST_F(PermissionRequests, TheClipboardIsReadByTheProgramsPagesAndTheTrustedServ
     auto app = build_app(test_context({}, server_.url("/clipboard")));  // a server no first page chose
     ASSERT_TRUE(wait_for_page(*app, server_.url("/clipboard")));
     EXPECT_EQ(read_after_click(*app), "\"refused: NotAllowedError\"");
+  }
+}
+
+TEST_F(PermissionRequests, NotificationsFromTheTrustedServerReachTheDesktopAndNoOthers) {
+  server_.add_page("/notify", kNotifyingPage);
+  PrivateSessionBus bus;
+  // The engine waits for the service's answers on the main thread: it answers on its own.
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> shown;  // summary, body
+  const auto shown_now = [&] {
+    std::lock_guard lock(mutex);
+    return shown;
+  };
+  BusService notifications(bus.address(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           kNotificationsInterface, [&](const std::string& method, GVariant* parameters) -> GVariant* {
+                             if (method == "GetCapabilities") {
+                               const char* capabilities[] = {"body", nullptr};
+                               return g_variant_new("(^as)", capabilities);
+                             }
+                             if (method == "GetServerInformation")
+                               return g_variant_new("(ssss)", "test", "test", "1", "1.2");
+                             if (method == "Notify") {
+                               const char *summary = nullptr, *body = nullptr;
+                               g_variant_get_child(parameters, 3, "&s", &summary);
+                               g_variant_get_child(parameters, 4, "&s", &body);
+                               std::lock_guard lock(mutex);
+                               shown.emplace_back(summary, body);
+                               return g_variant_new("(u)", static_cast<guint32>(shown.size()));
+                             }
+                             return nullptr;
+                           },
+                           BusService::Answers::on_own_thread);
+  const auto ask = [](platform::Application& app) {
+    click_page(main_view(app));
+    std::string asked;
+    run_until([&] {
+      asked = run_script(main_view(app), "return asked;").value;
+      return asked != "null";
+    });
+    return asked;
+  };
+  {
+    auto app = build_app(test_context({}, server_.url("/notify")));  // a server no first page chose
+    ASSERT_TRUE(wait_for_page(*app, server_.url("/notify")));
+    EXPECT_EQ(ask(*app), "\"denied\"");
+  }
+  {
+    auto app = build_app(test_context({{"/notify.html", kNotifyingPage}}, "notify.html"));
+    ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/notify.html"));
+    EXPECT_EQ(ask(*app), "\"denied\"");  // the program speaks for itself, not through its pages
+  }
+  EXPECT_TRUE(shown_now().empty());
+  {
+    ScopedEnv url("KELVANTO_SERVER_URL", server_.url("/notify"));
+    auto app = build_app(test_context({}, "index.html"));
+    ASSERT_TRUE(wait_for_page(*app, server_.url("/notify")));
+    EXPECT_EQ(ask(*app), "\"granted\"");
+    ASSERT_TRUE(run_until([&] { return !shown_now().empty(); }));
+    EXPECT_EQ(shown_now().front(), (std::pair<std::string, std::string>{"Tableau enregistré", "ventes.csv"}));
   }
 }
 

@@ -51,8 +51,27 @@ PrivateSessionBus::~PrivateSessionBus() {
 }
 
 BusService::BusService(const std::string& address, const std::string& name, const std::string& path,
-                       const std::string& interface_xml, Handler handler)
+                       const std::string& interface_xml, Handler handler, Answers answers)
     : path_(path), handler_(std::move(handler)) {
+  // The connection and the object answer in the context that is the thread default meanwhile.
+  if (answers == Answers::on_own_thread) {
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    g_main_context_push_thread_default(context_);
+  }
+  register_service(address, name, interface_xml);
+  if (context_) {
+    g_main_context_pop_thread_default(context_);
+    thread_ = std::thread([this] {
+      g_main_context_push_thread_default(context_);
+      g_main_loop_run(loop_);
+      g_main_context_pop_thread_default(context_);
+    });
+  }
+}
+
+void BusService::register_service(const std::string& address, const std::string& name,
+                                  const std::string& interface_xml) {
   GError* error = nullptr;
   connection_ = g_dbus_connection_new_for_address_sync(
       address.c_str(),
@@ -72,7 +91,7 @@ BusService::BusService(const std::string& address, const std::string& name, cons
   }
   static const GDBusInterfaceVTable vtable = {&BusService::on_call, nullptr, nullptr, {}};
   registration_ =
-      g_dbus_connection_register_object(connection_, path.c_str(), node_->interfaces[0], &vtable, this, nullptr, &error);
+      g_dbus_connection_register_object(connection_, path_.c_str(), node_->interfaces[0], &vtable, this, nullptr, &error);
   if (!registration_) {
     ADD_FAILURE() << error->message;
     g_error_free(error);
@@ -92,12 +111,23 @@ BusService::BusService(const std::string& address, const std::string& name, cons
 }
 
 BusService::~BusService() {
+  if (thread_.joinable()) {
+    // Quit from inside the loop: a quit before the thread's loop has begun would be lost.
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(quit, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
+                          loop_, nullptr);
+    g_source_attach(quit, context_);
+    g_source_unref(quit);
+    thread_.join();
+  }
   if (registration_) g_dbus_connection_unregister_object(connection_, registration_);
   if (node_) g_dbus_node_info_unref(node_);
   if (connection_) {
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
   }
+  if (loop_) g_main_loop_unref(loop_);
+  if (context_) g_main_context_unref(context_);
 }
 
 void BusService::emit(const std::string& interface, const std::string& signal, GVariant* parameters) {

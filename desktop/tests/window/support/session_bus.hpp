@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/harness.hpp"
 
@@ -34,9 +35,13 @@ class BusService {
   // The reply to `method` called with `parameters` (a tuple), or null for an empty reply.
   using Handler = std::function<GVariant*(const std::string& method, GVariant* parameters)>;
 
+  // Where the handler runs: the main thread, at its next turn, or a thread of the service's own,
+  // for a caller that waits for the answer on the main thread.
+  enum class Answers { on_main_thread, on_own_thread };
+
   // Returns once the name is owned.
   BusService(const std::string& address, const std::string& name, const std::string& path,
-             const std::string& interface_xml, Handler handler);
+             const std::string& interface_xml, Handler handler, Answers answers = Answers::on_main_thread);
   ~BusService();
   BusService(const BusService&) = delete;
   BusService& operator=(const BusService&) = delete;
@@ -44,8 +49,12 @@ class BusService {
   void emit(const std::string& interface, const std::string& signal, GVariant* parameters);
 
  private:
+  void register_service(const std::string& address, const std::string& name, const std::string& interface_xml);
   static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  GMainContext* context_ = nullptr;  // the own thread's, when there is one
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
   GDBusConnection* connection_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
   std::string path_;
