@@ -1,7 +1,6 @@
-// What the fuzz targets share: a broken promise aborts, so that libFuzzer keeps the input.
+// What the fuzz targets share: a broken promise aborts, so that libFuzzer keeps the input; a scratch
+// folder for the targets that need real files.
 #pragma once
-
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +9,8 @@
 #include <source_location>
 #include <string>
 #include <string_view>
-#include <system_error>
+
+#include "test_files.hpp"
 
 namespace celdor::fuzz {
 
@@ -24,18 +24,11 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A new folder under the temporary directory, removed with all it holds when the target exits.
-// One per target: a second call would leave the first behind.
-inline std::filesystem::path temporary_folder(std::string_view name) {
-  static std::filesystem::path made;
-  std::string pattern = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
-  if (!::mkdtemp(pattern.data())) std::abort();
-  made = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(made, ignored);
-  });
-  return made;
+// The target's scratch folder, removed with all it holds when the target exits.
+inline std::filesystem::path temporary_folder() {
+  static const test::TempDir folder;
+  expect(!folder.path().empty(), "a temporary folder");
+  return folder.path();
 }
 
 }  // namespace celdor::fuzz

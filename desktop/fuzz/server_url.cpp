@@ -47,7 +47,7 @@ void check_config_file_path(std::string_view given) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  home = celdor::fuzz::temporary_folder("celdor-fuzz-home");
+  home = celdor::fuzz::temporary_folder();
   fs::create_directories(home / ".config/kelvanto-celdor");
   return 0;
 }

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Relative names resolve here, as a typed name does.
-  fs::current_path(celdor::fuzz::temporary_folder("celdor-fuzz-start"));
+  fs::current_path(celdor::fuzz::temporary_folder());
   for (const char* file : {"doc.md", "caf\xC3\xA9.md", "bad\xFF.md", "with space.md", "new\nline.md", "dir/inner.md"}) {
     fs::create_directories(fs::path(file).parent_path().empty() ? "." : fs::path(file).parent_path());
     std::ofstream(file) << "# notes\n";

@@ -44,9 +44,9 @@ class PrivateDisk {
   PrivateDisk& operator=(const PrivateDisk&) = delete;
 
   // `name` on the disk as seen inside the namespace, where commands run.
-  std::string inside(const std::string& name = "") const { return folder_ / ("disk/" + name); }
+  std::string inside(const std::string& name = "") const { return folder_.file("disk/" + name); }
   // The same place through the read-only bind.
-  std::string read_only(const std::string& name = "") const { return folder_ / ("ro/" + name); }
+  std::string read_only(const std::string& name = "") const { return folder_.file("ro/" + name); }
   // `name` on the disk as this process reaches it, to prepare and check files.
   std::string outside(const std::string& name = "") const { return root_ + inside(name); }
 
@@ -76,8 +76,8 @@ class PrivateDisk {
   PrivateDisk() = default;
 
   std::expected<void, std::string> start(const std::string& options) {
-    fs::create_directory(folder_ / "disk");
-    fs::create_directory(folder_ / "ro");
+    fs::create_directory(folder_.file("disk"));
+    fs::create_directory(folder_.file("ro"));
     // A child running as another user must reach the disk.
     fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
@@ -128,7 +128,7 @@ class PrivateDisk {
     return {};
   }
 
-  TempFolder folder_;
+  TempDir folder_;
   pid_t holder_ = -1;
   int hold_fd_ = -1;
   int namespace_fd_ = -1;

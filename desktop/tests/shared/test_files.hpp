@@ -1,5 +1,5 @@
-// What the file command tests share: temporary folders with real files, and running a piece of
-// code in a child process (to give it a file-size limit or a user without privileges).
+// What the tests share: temporary folders with real files, and running a piece of code in a child
+// process (to give it a file-size limit or a user without privileges).
 #pragma once
 
 #include <grp.h>
@@ -22,13 +22,13 @@ namespace celdor::test {
 namespace fs = std::filesystem;
 
 // A folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+class TempDir {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "celdor-unit-XXXXXX").string();
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "celdor-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
   }
-  ~TempFolder() {
+  ~TempDir() {
     std::error_code ignored;
     // Folders a test made read-only must be writable again to be emptied.
     for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator(); ++it)
@@ -36,11 +36,16 @@ class TempFolder {
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
   }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes `bytes` to `name`, making the folders on its way.
+  void write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories(fs::path(file(name)).parent_path());
+    std::ofstream(file(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
 
  private:
   std::string path_;

@@ -57,7 +57,7 @@ class TempHome {
   }
 
  private:
-  test::TempFolder folder_;
+  test::TempDir folder_;
   ScopedEnv home_{"HOME", folder_.path()};
 };
 
@@ -113,7 +113,7 @@ TEST(AssociateFiles, AppendsTheBlockUnlessTheEntryIsNamedSomewhereAlready) {
 }
 
 TEST(AssociateFiles, WithoutAUsableHomeNothingIsWritten) {
-  test::TempFolder folder;
+  test::TempDir folder;
   ScopedWorkingDirectory working(folder.path());
   for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("\xFF")}) {
     ScopedEnv home("HOME", value);
@@ -290,7 +290,7 @@ class CapturedStderr {
 TEST(AssociateFiles, TheDesktopToolsOutcomeDoesNotChangeTheAnswer) {
   {
     TempHome home;
-    test::TempFolder no_tools;
+    test::TempDir no_tools;
     ScopedEnv path("PATH", no_tools.path());
     EXPECT_EQ(outcome(associate_files()), home.created());
     EXPECT_EQ(read_file(home.list_file()), kBlock);
@@ -332,18 +332,18 @@ TEST(AssociateFiles, AnswersThroughTheCommandTableWhateverTheBody) {
 TEST(AssociationProgramPath, IsTheExecutablesPathAsTextOrTheBareName) {
   EXPECT_EQ(program_path(), fs::read_symlink("/proc/self/exe").string());
 
-  test::TempFolder folder;
+  test::TempDir folder;
   const std::string long_target = "/" + std::string(700, 'x') + "/kelvanto-celdor";
   const std::pair<std::string, std::string> links[] = {
       {"/opt/caf\xC3\xA9/\xFF\xFE/celdor", "/opt/caf\xC3\xA9/\xEF\xBF\xBD\xEF\xBF\xBD/celdor"},
       {long_target, long_target},
   };
   for (const auto& [target, text] : links) {
-    fs::remove(folder / "self");
-    fs::create_symlink(target, folder / "self");
-    EXPECT_EQ(program_path((folder / "self").c_str()), text);
+    fs::remove(folder.file("self"));
+    fs::create_symlink(target, folder.file("self"));
+    EXPECT_EQ(program_path(folder.file("self").c_str()), text);
   }
-  EXPECT_EQ(program_path((folder / "missing").c_str()), "kelvanto-celdor");
+  EXPECT_EQ(program_path(folder.file("missing").c_str()), "kelvanto-celdor");
 }
 
 // Run a second time, in a fresh process: GIO reads the desktop's files once per process.
@@ -363,14 +363,14 @@ void register_and_ask_gio() {
 TEST(AssociationPeer, GioTakesTheProgramAsTheDefaultForBothTypesAndTheEntryIsValid) {
   if (std::getenv(kPeerVariable)) return register_and_ask_gio();
 
-  test::TempFolder folder;
-  const std::string home = folder / "home";
+  test::TempDir folder;
+  const std::string home = folder.file("home");
   // The program runs from a folder whose name needs quoting in the entry.
-  const std::string bin = folder / "odd \"bin\" $PATH \\";
+  const std::string bin = folder.file("odd \"bin\" $PATH \\");
   const std::string program = bin + "/celdor-unit-tests";
   fs::create_directories(home);
   fs::create_directories(bin);
-  fs::create_directories(folder / "config-dirs");
+  fs::create_directories(folder.file("config-dirs"));
   std::error_code not_linked;
   fs::create_hard_link(fs::read_symlink("/proc/self/exe"), program, not_linked);
   if (not_linked) fs::copy_file(fs::read_symlink("/proc/self/exe"), program);
@@ -381,7 +381,7 @@ TEST(AssociationPeer, GioTakesTheProgramAsTheDefaultForBothTypesAndTheEntryIsVal
       {"XDG_DATA_HOME", home + "/.local/share"},
       {"XDG_CONFIG_HOME", home + "/.config"},
       {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
-      {"XDG_CONFIG_DIRS", folder / "config-dirs"},
+      {"XDG_CONFIG_DIRS", folder.file("config-dirs")},
       {kPeerVariable, "1"},
   };
   for (const auto& [name, value] : variables) environment = g_environ_setenv(environment, name, value.c_str(), TRUE);

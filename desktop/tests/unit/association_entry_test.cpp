@@ -80,9 +80,9 @@ TEST(AssociationEntry, KeyFileReadersGetTheProgramBackWhateverItStartsWith) {
 // The desktop's own readers take the entry as written for every odd program path: the validator
 // accepts it, and GIO starts a probe there that records the arguments it was given.
 TEST(AssociationEntry, ReadersStartTheProgramWithTheDocumentAsItsOnlyArgument) {
-  test::TempFolder folder;
-  const std::string record = folder / "record";
-  const std::string document = folder / "my notes 100% $HOME %f.md";
+  test::TempDir folder;
+  const std::string record = folder.file("record");
+  const std::string document = folder.file("my notes 100% $HOME %f.md");
   test::write_file(document, "# notes\n");
   GObjectPtr<GFile> file(g_file_new_for_path(document.c_str()));
   platform::GCharPtr uri(g_file_get_uri(file.get()));
@@ -92,8 +92,8 @@ TEST(AssociationEntry, ReadersStartTheProgramWithTheDocumentAsItsOnlyArgument) {
                                "tab\there", "new\nline", "a;b&c|d<e>f~g*h?i#j(k)", "café ☕", "100%", "%f %u"};
   for (const auto& name : names) {
     SCOPED_TRACE(name);
-    const std::string program = folder / name + "/celdor";
-    test::fs::create_directory(folder / name);
+    const std::string program = folder.file(name) + "/celdor";
+    test::fs::create_directory(folder.file(name));
     test::write_file(program, "#!/bin/sh\n"
                               "printf '%s' \"$#\" > '" + record + "/count'\n"
                               "printf '%s' \"$0\" > '" + record + "/0'\n"
@@ -101,7 +101,7 @@ TEST(AssociationEntry, ReadersStartTheProgramWithTheDocumentAsItsOnlyArgument) {
     ::chmod(program.c_str(), 0755);
     const std::string entry = desktop_entry_text(program);
 
-    const std::string entry_file = folder / "kelvanto-celdor.desktop";
+    const std::string entry_file = folder.file("kelvanto-celdor.desktop");
     test::write_file(entry_file, entry);
     const auto validation = test::run_program({"desktop-file-validate", entry_file});
     EXPECT_TRUE(validation.succeeded) << validation.output << entry;

@@ -223,63 +223,63 @@ TEST(ReadOnlyMount, WritesFailWithTheSystemsTextReadsWorkAndNothingChanges) {
 // permission bits, so the commands run as user 65534.
 TEST(ReadOnlyForTheUser, EveryCommandAnswersWithTheSystemsTextAndNothingChanges) {
   if (!test::is_root()) GTEST_SKIP() << "needs a second user: the owner may change its own files";
-  test::TempFolder dir;
+  test::TempDir dir;
   const auto file = [](const std::string& path, const std::string& text, mode_t mode) {
     fs::create_directories(fs::path(path).parent_path());
     write_file(path, text);
     ::chmod(path.c_str(), mode);
   };
-  file(dir / "locked/doc.md", "# locked\n", 0444);
-  file(dir / "shut/doc.md", "# shut\n", 0644);
-  file(dir / "unsearchable/a.md", "# a\n", 0644);
-  fs::create_symlink("a.md", dir / "unsearchable/link.md");
+  file(dir.file("locked/doc.md"), "# locked\n", 0444);
+  file(dir.file("shut/doc.md"), "# shut\n", 0644);
+  file(dir.file("unsearchable/a.md"), "# a\n", 0644);
+  fs::create_symlink("a.md", dir.file("unsearchable/link.md"));
   // Homes: one the user may not write in, one with a read-only entry, one with a read-only list,
   // one whose list is writable but its folder is not.
-  fs::create_directory(dir / "root-home");
+  fs::create_directory(dir.file("root-home"));
   const std::string entry = "/.local/share/applications/kelvanto-celdor.desktop", list = "/.config/mimeapps.list";
   for (const char* home : {"entry-home", "list-home", "config-home"}) {
-    file(dir / home + entry, "[Desktop Entry]\n", 0666);
-    file(dir / home + list, "[Added Associations]\n", 0666);
+    file(dir.file(home) + entry, "[Desktop Entry]\n", 0666);
+    file(dir.file(home) + list, "[Added Associations]\n", 0666);
     for (const char* folder : {"", "/.local", "/.local/share", "/.local/share/applications", "/.config"})
-      ::chmod((dir / home + folder).c_str(), 0777);
+      ::chmod((dir.file(home) + folder).c_str(), 0777);
   }
-  ::chmod((dir / "entry-home" + entry).c_str(), 0444);
-  ::chmod((dir / "list-home" + list).c_str(), 0444);
-  ::chmod((dir / "config-home/.config").c_str(), 0555);
+  ::chmod((dir.file("entry-home") + entry).c_str(), 0444);
+  ::chmod((dir.file("list-home") + list).c_str(), 0444);
+  ::chmod(dir.file("config-home/.config").c_str(), 0555);
   const std::pair<const char*, mode_t> folders[] = {{"", 0755}, {"locked", 0555}, {"shut", 0700}, {"unsearchable", 0744}};
-  for (const auto& [folder, mode] : folders) ::chmod((dir / folder).c_str(), mode);
+  for (const auto& [folder, mode] : folders) ::chmod(dir.file(folder).c_str(), mode);
   auto before = snapshot(dir.path());
 
   const std::pair<std::function<std::string()>, std::string> cases[] = {
-      {[&] { return written(dir / "locked/doc.md", "lost"); }, "Écriture impossible : " + kDenied},
-      {[&] { return written(dir / "shut/doc.md", "lost"); }, "Écriture impossible : " + kDenied},
-      {[&] { return written(dir / "shut/new.md", "lost"); }, "Écriture impossible : " + kDenied},
-      {[&] { return read_text_file(dir / "locked/doc.md").value_or("failed"); }, "# locked\n"},
+      {[&] { return written(dir.file("locked/doc.md"), "lost"); }, "Écriture impossible : " + kDenied},
+      {[&] { return written(dir.file("shut/doc.md"), "lost"); }, "Écriture impossible : " + kDenied},
+      {[&] { return written(dir.file("shut/new.md"), "lost"); }, "Écriture impossible : " + kDenied},
+      {[&] { return read_text_file(dir.file("locked/doc.md")).value_or("failed"); }, "# locked\n"},
       {[&] {
-         auto text = read_text_file(dir / "shut/doc.md");
+         auto text = read_text_file(dir.file("shut/doc.md"));
          return text ? "read" : text.error();
        },
-       "Lecture impossible de " + (dir / "shut/doc.md") + " : " + kDenied},
+       "Lecture impossible de " + (dir.file("shut/doc.md")) + " : " + kDenied},
       // The names show, but no file's status: none is a file of the listing.
       {[&] {
          std::string names;
-         for (const auto& name : list_dir(dir / "unsearchable", ".md").value_or(Names{"failed"})) names += name + " ";
+         for (const auto& name : list_dir(dir.file("unsearchable"), ".md").value_or(Names{"failed"})) names += name + " ";
          return names;
        },
        ""},
-      {[&] { return associated(dir / "root-home"); }, "error: mkdir: " + kDenied},
-      {[&] { return associated(dir / "entry-home"); }, "error: écriture .desktop : " + kDenied},
+      {[&] { return associated(dir.file("root-home")); }, "error: mkdir: " + kDenied},
+      {[&] { return associated(dir.file("entry-home")); }, "error: écriture .desktop : " + kDenied},
       // The folder would allow a rename over it, but the user made the list read-only.
-      {[&] { return associated(dir / "list-home"); }, "error: écriture mimeapps : " + kDenied},
+      {[&] { return associated(dir.file("list-home")); }, "error: écriture mimeapps : " + kDenied},
       // The list is replaced through a new file beside it, which this folder refuses.
-      {[&] { return associated(dir / "config-home"); }, "error: écriture mimeapps : " + kDenied},
+      {[&] { return associated(dir.file("config-home")); }, "error: écriture mimeapps : " + kDenied},
   };
   for (const auto& [command, answer] : cases) EXPECT_EQ(test::run_in_child(command, /*as_nobody=*/true), answer);
 
   // The only files written: the entries of the homes whose lists then failed.
   auto after = snapshot(dir.path());
   for (const char* home : {"list-home", "config-home"}) {
-    EXPECT_EQ(read_file(dir / home + entry), desktop_entry_text(program_path())) << home;
+    EXPECT_EQ(read_file(dir.file(home) + entry), desktop_entry_text(program_path())) << home;
     after.erase(home + entry);
     before.erase(home + entry);
   }

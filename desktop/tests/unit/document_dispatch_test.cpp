@@ -31,26 +31,26 @@ Answered call(const std::string& command, platform::Body body) {
 }
 
 TEST(DocumentDispatch, AnswersEachCommandInItsForm) {
-  test::TempFolder dir;
-  test::write_file(dir / "doc.md", "texte \"brut\"\n");
-  test::fs::create_directory(dir / "sub");
+  test::TempDir dir;
+  test::write_file(dir.file("doc.md"), "texte \"brut\"\n");
+  test::fs::create_directory(dir.file("sub"));
 
   // The text goes to the page as it is, not as JSON.
-  EXPECT_EQ(call("read_text_file", json{{"path", dir / "doc.md"}}), (Answered{true, false, "texte \"brut\"\n"}));
-  EXPECT_EQ(call("read_text_file", json{{"path", dir / "none.md"}}),
-            (Answered{false, false, "Lecture impossible de " + (dir / "none.md") + " : No such file or directory (os error 2)"}));
-  EXPECT_EQ(call("write_text_file", json{{"path", dir / "new.md"}, {"content", "écrit"}}), (Answered{true, true, "null"}));
-  EXPECT_EQ(test::read_file(dir / "new.md"), "écrit");
+  EXPECT_EQ(call("read_text_file", json{{"path", dir.file("doc.md")}}), (Answered{true, false, "texte \"brut\"\n"}));
+  EXPECT_EQ(call("read_text_file", json{{"path", dir.file("none.md")}}),
+            (Answered{false, false, "Lecture impossible de " + (dir.file("none.md")) + " : No such file or directory (os error 2)"}));
+  EXPECT_EQ(call("write_text_file", json{{"path", dir.file("new.md")}, {"content", "écrit"}}), (Answered{true, true, "null"}));
+  EXPECT_EQ(test::read_file(dir.file("new.md")), "écrit");
   EXPECT_EQ(call("list_dir", json{{"path", dir.path()}, {"ext", ".md"}}), (Answered{true, true, R"(["doc.md","new.md"])"}));
-  EXPECT_EQ(call("dir_exists", json{{"path", dir / "sub"}, {"flag", true}}), (Answered{true, true, "true"}));
-  EXPECT_EQ(call("dir_exists", json{{"path", dir / "doc.md"}}), (Answered{true, true, "false"}));
+  EXPECT_EQ(call("dir_exists", json{{"path", dir.file("sub")}, {"flag", true}}), (Answered{true, true, "true"}));
+  EXPECT_EQ(call("dir_exists", json{{"path", dir.file("doc.md")}}), (Answered{true, true, "false"}));
   // Without an application there is no state, hence no start-up document.
   EXPECT_EQ(call("open_from_arg", platform::RawBytes{"\x01"}), (Answered{true, true, "null"}));
 }
 
 TEST(DocumentDispatch, AnArgumentErrorKeepsTheCommandFromRunning) {
-  test::TempFolder dir;
-  const std::string path = dir / "doc.md";
+  test::TempDir dir;
+  const std::string path = dir.file("doc.md");
   EXPECT_EQ(call("write_text_file", json{{"path", path}}),
             (Answered{false, false, "invalid args `content` for command `write_text_file`: command write_text_file missing required key content"}));
   EXPECT_EQ(call("write_text_file", json{{"path", path}, {"content", nullptr}}),

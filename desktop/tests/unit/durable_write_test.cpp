@@ -18,7 +18,7 @@ namespace celdor {
 namespace {
 
 using test::read_file;
-using test::TempFolder;
+using test::TempDir;
 using test::write_file;
 
 constexpr const char* kTargetVariable = "CELDOR_DURABLE_WRITE_TARGET";
@@ -71,10 +71,10 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(DurableWrite, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "replacing a document" : "a new document");
-    TempFolder dir, logs;
-    const std::string target = dir / "doc.md";
+    TempDir dir, logs;
+    const std::string target = dir.file("doc.md");
     if (existing) write_file(target, "l'ancien texte\n");
-    const auto lines = traced_save(target, logs / "strace.log");
+    const auto lines = traced_save(target, logs.file("strace.log"));
 
     const long file_flushed = find_line(lines, "fsync(");
     ASSERT_GE(file_flushed, 0) << joined(lines);
@@ -89,16 +89,16 @@ TEST(DurableWrite, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
 }
 
 TEST(DurableWrite, AFileOverwrittenInPlaceIsFlushedBeforeTheSaveAnswers) {
-  TempFolder dir, logs;
-  const std::string target = dir / "doc.md";
+  TempDir dir, logs;
+  const std::string target = dir.file("doc.md");
   write_file(target, "l'ancien texte, plus long que le nouveau, qui doit disparaître\n");
-  ASSERT_EQ(::link(target.c_str(), (dir / "autre-nom.md").c_str()), 0);  // a second name: written in place
+  ASSERT_EQ(::link(target.c_str(), dir.file("autre-nom.md").c_str()), 0);  // a second name: written in place
 
-  const auto lines = traced_save(target, logs / "strace.log");
+  const auto lines = traced_save(target, logs.file("strace.log"));
   EXPECT_GE(find_line(lines, "fsync("), 0) << joined(lines);
   EXPECT_GE(find_line(lines, "<" + target + ">) = 0"), 0) << joined(lines);
   EXPECT_EQ(find_line(lines, "rename"), -1) << joined(lines);
-  EXPECT_EQ(read_file(dir / "autre-nom.md"), kNewContent);
+  EXPECT_EQ(read_file(dir.file("autre-nom.md")), kNewContent);
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ bool has_document(const Answer& answer) {
 }
 
 TEST(OpenFromArg, HandsTheStartupDocumentOverOnce) {
-  test::TempFolder dir;
-  test::write_file(dir / "doc.md", "# Document\r\n\xC3\xA9t\xC3\xA9");
-  AppState state(dir / "doc.md");
+  test::TempDir dir;
+  test::write_file(dir.file("doc.md"), "# Document\r\n\xC3\xA9t\xC3\xA9");
+  AppState state(dir.file("doc.md"));
 
   auto first = open_from_arg(state);
   ASSERT_TRUE(has_document(first)) << (first ? "null" : first.error());
-  EXPECT_EQ((*first)->path, dir / "doc.md");
+  EXPECT_EQ((*first)->path, dir.file("doc.md"));
   EXPECT_EQ((*first)->content, "# Document\r\n\xC3\xA9t\xC3\xA9");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(open_from_arg(state), kNothing);
 }
@@ -36,20 +36,20 @@ TEST(OpenFromArg, AnswersNothingWithoutADocument) {
 }
 
 TEST(OpenFromArg, AFailedReadUsesThePathUpToo) {
-  test::TempFolder dir;
-  test::write_file(dir / "gone.md", "x");
-  AppState state(dir / "gone.md");
-  test::fs::remove(dir / "gone.md");
+  test::TempDir dir;
+  test::write_file(dir.file("gone.md"), "x");
+  AppState state(dir.file("gone.md"));
+  test::fs::remove(dir.file("gone.md"));
 
   EXPECT_EQ(open_from_arg(state),
-            std::unexpected("Lecture impossible de " + (dir / "gone.md") + " : " + system_error_text(ENOENT)));
-  test::write_file(dir / "gone.md", "back again");
+            std::unexpected("Lecture impossible de " + (dir.file("gone.md")) + " : " + system_error_text(ENOENT)));
+  test::write_file(dir.file("gone.md"), "back again");
   EXPECT_EQ(open_from_arg(state), kNothing);
 }
 
 TEST(OpenFromArg, ReadsARelativePathAgainstTheWorkingFolder) {
-  test::TempFolder dir;
-  test::write_file(dir / "doc.md", "relatif");
+  test::TempDir dir;
+  test::write_file(dir.file("doc.md"), "relatif");
   AppState state(std::string("doc.md"));
   const auto previous = test::fs::current_path();
   test::fs::current_path(dir.path());
@@ -61,7 +61,7 @@ TEST(OpenFromArg, ReadsARelativePathAgainstTheWorkingFolder) {
 }
 
 TEST(OpenFromArg, ADocumentReplacedAfterStartUpGivesTheReadsMessageAndUsesThePathUp) {
-  test::TempFolder dir;
+  test::TempDir dir;
   namespace fs = test::fs;
   struct Case {
     const char* what;
@@ -79,7 +79,7 @@ TEST(OpenFromArg, ADocumentReplacedAfterStartUpGivesTheReadsMessageAndUsesThePat
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = dir / ("doc" + std::to_string(n++) + ".md");
+    const std::string path = dir.file("doc" + std::to_string(n++) + ".md");
     test::write_file(path, "# Document\n");
     AppState state(path);
     c.replace(path);
@@ -90,14 +90,14 @@ TEST(OpenFromArg, ADocumentReplacedAfterStartUpGivesTheReadsMessageAndUsesThePat
 
 TEST(OpenFromArg, ADocumentMadeUnreadableAfterStartUpGivesTheReadsMessage) {
   if (!test::is_root()) GTEST_SKIP() << "needs a second user: the owner may read its own file";
-  test::TempFolder dir;
+  test::TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
-  test::fs::create_directory(dir / "shut");
-  for (const char* name : {"doc.md", "shut/doc.md"}) test::write_file(dir / name, "# Document\n");
-  ::chmod((dir / "doc.md").c_str(), 0600);
-  ::chmod((dir / "shut").c_str(), 0700);  // the folder closed, the file itself still readable
+  test::fs::create_directory(dir.file("shut"));
+  for (const char* name : {"doc.md", "shut/doc.md"}) test::write_file(dir.file(name), "# Document\n");
+  ::chmod(dir.file("doc.md").c_str(), 0600);
+  ::chmod(dir.file("shut").c_str(), 0700);  // the folder closed, the file itself still readable
 
-  for (const std::string& path : {std::string(dir / "doc.md"), std::string(dir / "shut/doc.md")}) {
+  for (const std::string& path : {std::string(dir.file("doc.md")), std::string(dir.file("shut/doc.md"))}) {
     const std::string answers = test::run_in_child(
         [&] {
           AppState state(path);

@@ -9,10 +9,10 @@
 namespace celdor {
 namespace {
 
-using test::TempFolder;
+using test::TempDir;
 
 TEST(ReadTextFile, GivesTheBytesUnchanged) {
-  TempFolder dir;
+  TempDir dir;
   const std::string texts[] = {
       "",
       "# Titre\r\nligne\rfin sans retour",
@@ -22,8 +22,8 @@ TEST(ReadTextFile, GivesTheBytesUnchanged) {
       std::string(3 * 1024 * 1024 + 7, 'x') + "\xC3\xA9",  // larger than any first guess
   };
   for (const auto& text : texts) {
-    test::write_file(dir / "doc.md", text);
-    EXPECT_EQ(read_text_file(dir / "doc.md"), text) << text.substr(0, 40);
+    test::write_file(dir.file("doc.md"), text);
+    EXPECT_EQ(read_text_file(dir.file("doc.md")), text) << text.substr(0, 40);
   }
 }
 
@@ -35,21 +35,21 @@ TEST(ReadTextFile, ReadsFilesWhoseSizeIsNotKnownBeforehand) {
 }
 
 TEST(ReadTextFile, FailsWithThePathAsGivenAndTheSystemText) {
-  TempFolder dir;
-  test::write_file(dir / "latin1.md", "caf\xE9");
-  test::write_file(dir / "truncated.md", "fin \xE2\x82");
-  test::fs::create_directory(dir / "folder");
-  ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0600), 0);
-  const std::string nul_path = dir / std::string("a\0b.md", 6);
+  TempDir dir;
+  test::write_file(dir.file("latin1.md"), "caf\xE9");
+  test::write_file(dir.file("truncated.md"), "fin \xE2\x82");
+  test::fs::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("pipe.md").c_str(), 0600), 0);
+  const std::string nul_path = dir.file(std::string("a\0b.md", 6));
 
   const std::pair<std::string, std::string> cases[] = {
-      {dir / "missing.md", system_error_text(ENOENT)},
+      {dir.file("missing.md"), system_error_text(ENOENT)},
       {"", system_error_text(ENOENT)},
-      {dir / "folder", system_error_text(EISDIR)},
-      {dir / "latin1.md", kInvalidUtf8Text},
-      {dir / "truncated.md", kInvalidUtf8Text},
+      {dir.file("folder"), system_error_text(EISDIR)},
+      {dir.file("latin1.md"), kInvalidUtf8Text},
+      {dir.file("truncated.md"), kInvalidUtf8Text},
       {nul_path, kNulInPathText},
-      {dir / "pipe.md", system_error_text(EINVAL)},  // would wait for a writer, and may never end
+      {dir.file("pipe.md"), system_error_text(EINVAL)},  // would wait for a writer, and may never end
   };
   for (const auto& [path, error] : cases) {
     EXPECT_EQ(read_text_file(path), std::unexpected("Lecture impossible de " + path + " : " + error)) << path;
@@ -58,22 +58,22 @@ TEST(ReadTextFile, FailsWithThePathAsGivenAndTheSystemText) {
 
 TEST(ReadTextFile, FailsWhereTheUserMayNotRead) {
   if (!test::is_root()) GTEST_SKIP() << "needs a second user: the owner may read its own file";
-  TempFolder dir;
+  TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
-  test::write_file(dir / "secret.md", "x");
-  ::chmod((dir / "secret.md").c_str(), 0600);
+  test::write_file(dir.file("secret.md"), "x");
+  ::chmod(dir.file("secret.md").c_str(), 0600);
   const std::string message = test::run_in_child(
       [&] {
-        auto text = read_text_file(dir / "secret.md");
+        auto text = read_text_file(dir.file("secret.md"));
         return text ? "read: " + *text : text.error();
       },
       /*as_nobody=*/true);
-  EXPECT_EQ(message, "Lecture impossible de " + (dir / "secret.md") + " : " + system_error_text(EACCES));
+  EXPECT_EQ(message, "Lecture impossible de " + (dir.file("secret.md")) + " : " + system_error_text(EACCES));
 }
 
 TEST(ReadTextFile, ResolvesARelativePathAgainstTheWorkingFolder) {
-  TempFolder dir;
-  test::write_file(dir / "doc.md", "relatif");
+  TempDir dir;
+  test::write_file(dir.file("doc.md"), "relatif");
   const auto previous = test::fs::current_path();
   test::fs::current_path(dir.path());
   auto text = read_text_file("doc.md");

@@ -16,7 +16,7 @@ namespace {
 
 using test::read_file;
 using test::ScopedEnv;
-using test::TempFolder;
+using test::TempDir;
 using test::write_file;
 
 mode_t mode_of(const std::string& path) {
@@ -28,7 +28,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
   ScopedEnv no_variable("KELVANTO_SERVER_URL", std::nullopt);
   struct Case {
     std::string name;
-    std::function<void(const TempFolder&)> prepare;  // the home folder before the save
+    std::function<void(const TempDir&)> prepare;  // the home folder before the save
     std::string url;
     std::string answer;                 // the address saved, or the French error
     std::optional<std::string> file;    // config.json afterwards; none: absent
@@ -36,13 +36,13 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
   };
   const std::string config = "/.config/kelvanto-celdor/config.json";
   const auto with_file = [&](std::string text, mode_t mode) {
-    return [=](const TempFolder& home) {
-      std::filesystem::create_directories(home / ".config/kelvanto-celdor");
+    return [=](const TempDir& home) {
+      std::filesystem::create_directories(home.file(".config/kelvanto-celdor"));
       write_file(home.path() + config, text);
       ::chmod((home.path() + config).c_str(), mode);
     };
   };
-  const auto nothing = [](const TempFolder&) {};
+  const auto nothing = [](const TempDir&) {};
   const Case cases[] = {
       {"no config folder at all", nothing, " https://celdor.example.org/app \n", "https://celdor.example.org/app",
        "{\n  \"server_url\": \"https://celdor.example.org/app\"\n}\n", 0644},
@@ -65,7 +65,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder home;
+    TempDir home;
     ScopedEnv home_variable("HOME", home.path());
     ::umask(022);
     c.prepare(home);
@@ -78,7 +78,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
     if (!c.file) continue;
     EXPECT_EQ(read_file(path), *c.file);
     EXPECT_EQ(mode_of(path), c.mode);
-    EXPECT_EQ(test::entries(home / ".config/kelvanto-celdor"), std::vector<std::string>{"config.json"});
+    EXPECT_EQ(test::entries(home.file(".config/kelvanto-celdor")), std::vector<std::string>{"config.json"});
     if (saved) {
       EXPECT_EQ(get_server_url(), *saved);
     }
@@ -90,11 +90,11 @@ TEST(SaveServerUrl, AFolderTheUserMayNotWriteOrAFullDiskLeaveTheFileWhole) {
   ScopedEnv no_variable("KELVANTO_SERVER_URL", std::nullopt);
   const std::string before = R"({"server_url": "http://ancien", "theme": "clair"})";
 
-  TempFolder home;
-  std::filesystem::create_directories(home / ".config/kelvanto-celdor");
-  write_file(home / ".config/kelvanto-celdor/config.json", before);
-  ::chmod((home / ".config/kelvanto-celdor/config.json").c_str(), 0666);
-  ::chmod((home / ".config/kelvanto-celdor").c_str(), 0555);
+  TempDir home;
+  std::filesystem::create_directories(home.file(".config/kelvanto-celdor"));
+  write_file(home.file(".config/kelvanto-celdor/config.json"), before);
+  ::chmod(home.file(".config/kelvanto-celdor/config.json").c_str(), 0666);
+  ::chmod(home.file(".config/kelvanto-celdor").c_str(), 0555);
   ::chmod(home.path().c_str(), 0755);
   const std::string answer = test::run_in_child([&] {
     ::setenv("HOME", home.path().c_str(), 1);
@@ -103,7 +103,7 @@ TEST(SaveServerUrl, AFolderTheUserMayNotWriteOrAFullDiskLeaveTheFileWhole) {
   }, /*as_nobody=*/true);
   EXPECT_EQ(answer, "Enregistrement impossible dans " + home.path() +
                         "/.config/kelvanto-celdor/config.json : Permission denied (os error 13)");
-  EXPECT_EQ(read_file(home / ".config/kelvanto-celdor/config.json"), before);
+  EXPECT_EQ(read_file(home.file(".config/kelvanto-celdor/config.json")), before);
 
   auto disk = test::PrivateDisk::mount("size=64k");
   ASSERT_TRUE(disk) << disk.error();

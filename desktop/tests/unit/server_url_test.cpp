@@ -1,7 +1,6 @@
 #include "lib/commands/server_url.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "lib/build_settings.hpp"
 #include "lib/settings/user_config.hpp"
 #include "scoped_env.hpp"
+#include "test_files.hpp"
 
 namespace celdor {
 namespace {
@@ -20,19 +20,15 @@ using test::ScopedEnv;
 
 class ServerUrl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("celdor-home-" + std::to_string(getpid()));
-    fs::create_directories(home_ / ".config/kelvanto-celdor");
-  }
-  void TearDown() override { fs::remove_all(home_); }
-  void write_config(const std::string& text) { std::ofstream(home_ / ".config/kelvanto-celdor/config.json") << text; }
+  void SetUp() override { fs::create_directories(home_.file(".config/kelvanto-celdor")); }
+  void write_config(const std::string& text) { std::ofstream(home_.file(".config/kelvanto-celdor/config.json")) << text; }
 
   const std::string fallback{kDefaultServerUrl};
-  fs::path home_;
+  test::TempDir home_;
 };
 
 TEST_F(ServerUrl, EnvironmentWinsTrimmedAndSkipsTheFileWhenBlank) {
-  ScopedEnv home("HOME", home_.string());
+  ScopedEnv home("HOME", home_.path());
   write_config(R"({"server_url": "http://from-file"})");
   {
     ScopedEnv url("KELVANTO_SERVER_URL", " \t http://from-env:8080/x \n\u00A0");
@@ -48,7 +44,7 @@ TEST_F(ServerUrl, EnvironmentWinsTrimmedAndSkipsTheFileWhenBlank) {
 
 TEST_F(ServerUrl, ConfigFileCases) {
   ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
-  ScopedEnv home("HOME", home_.string() + "/");  // a trailing separator is not doubled
+  ScopedEnv home("HOME", home_.path() + "/");  // a trailing separator is not doubled
   const std::pair<std::string, std::string> cases[] = {
       {R"({"server_url": "https://editor.example/app"})", "https://editor.example/app"},
       {" \n{\"server_url\": \"  https://spaced.example \", \"other\": [1, {}]}\r\n\t", "https://spaced.example"},
@@ -80,12 +76,12 @@ TEST_F(ServerUrl, MissingOrUnreadableSourcesFallBack) {
     EXPECT_EQ(get_server_url(), fallback);
   }
   {
-    ScopedEnv home("HOME", home_.string() + "/nowhere");
+    ScopedEnv home("HOME", home_.path() + "/nowhere");
     EXPECT_EQ(get_server_url(), fallback);
   }
-  ScopedEnv home("HOME", home_.string());
-  fs::remove(home_ / ".config/kelvanto-celdor/config.json");
-  fs::create_directory(home_ / ".config/kelvanto-celdor/config.json");
+  ScopedEnv home("HOME", home_.path());
+  fs::remove(home_.file(".config/kelvanto-celdor/config.json"));
+  fs::create_directory(home_.file(".config/kelvanto-celdor/config.json"));
   EXPECT_EQ(get_server_url(), fallback);
 }
 
@@ -94,7 +90,7 @@ TEST_F(ServerUrl, EmptyHomeReadsRelativeToTheWorkingDirectory) {
   ScopedEnv home("HOME", "");
   write_config(R"({"server_url": "https://relative"})");
   const auto previous = fs::current_path();
-  fs::current_path(home_);
+  fs::current_path(home_.path());
   const std::string answer = get_server_url();
   fs::current_path(previous);
   EXPECT_EQ(answer, "https://relative");
@@ -103,7 +99,7 @@ TEST_F(ServerUrl, EmptyHomeReadsRelativeToTheWorkingDirectory) {
 
 TEST_F(ServerUrl, EachCallReadsTheSourcesAnew) {
   ScopedEnv url("KELVANTO_SERVER_URL", std::nullopt);
-  ScopedEnv home("HOME", home_.string());
+  ScopedEnv home("HOME", home_.path());
   write_config(R"({"server_url": "https://first"})");
   EXPECT_EQ(get_server_url(), "https://first");
   write_config(R"({"server_url": "https://second"})");
@@ -120,7 +116,7 @@ TEST(DefaultServerUrl, IsAnHttpsAddressOnARemoteHost) {
 
 // The switch that keeps the server's pages away from the program's grants.
 TEST_F(ServerUrl, ServerGrantsAreOffOnlyForAnExplicitFalse) {
-  ScopedEnv home("HOME", home_.string());
+  ScopedEnv home("HOME", home_.path());
   EXPECT_TRUE(server_grants_enabled());  // no file
   const std::pair<const char*, bool> cases[] = {
       {R"({"server_grants": false})", false},

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "lib/app_state.hpp"
 #include "lib/startup/app_context.hpp"
 #include "lib/startup/startup_document.hpp"
+#include "test_files.hpp"
 
 namespace celdor {
 namespace {
@@ -22,12 +22,12 @@ std::optional<std::string> document_of(std::vector<std::string> args) {
 }
 
 TEST(StartupDocument, KeepsTheFirstArgumentAsTypedWhenItIsARegularFile) {
-  const fs::path dir = fs::temp_directory_path() / ("celdor-start-" + std::to_string(getpid()));
-  fs::create_directories(dir / "folder");
-  std::ofstream(dir / "doc.md") << "# doc";
-  fs::create_symlink(dir / "doc.md", dir / "link.md");
-  fs::create_symlink(dir / "folder", dir / "folder-link");
-  const std::string d = dir.string();
+  const test::TempDir dir;
+  fs::create_directories(dir.file("folder"));
+  std::ofstream(dir.file("doc.md")) << "# doc";
+  fs::create_symlink(dir.file("doc.md"), dir.file("link.md"));
+  fs::create_symlink(dir.file("folder"), dir.file("folder-link"));
+  const std::string d = dir.path();
 
   EXPECT_EQ(document_of({"prog"}), std::nullopt);
   EXPECT_EQ(document_of({"prog", d + "/doc.md"}), d + "/doc.md");
@@ -42,7 +42,7 @@ TEST(StartupDocument, KeepsTheFirstArgumentAsTypedWhenItIsARegularFile) {
   EXPECT_EQ(document_of({"prog", d + "/doc.md", d + "/missing.md"}), d + "/doc.md");
 
   const auto previous = fs::current_path();
-  fs::current_path(dir);
+  fs::current_path(dir.path());
   EXPECT_EQ(document_of({"prog", "doc.md"}), "doc.md");  // stays relative
   fs::current_path(previous);
 
@@ -50,7 +50,6 @@ TEST(StartupDocument, KeepsTheFirstArgumentAsTypedWhenItIsARegularFile) {
   const std::string latin1 = d + "/caf\xE9.md";
   std::ofstream(latin1) << "x";
   EXPECT_EQ(document_of({"prog", latin1}), std::nullopt);
-  fs::remove_all(dir);
 }
 
 TEST(AppState, OnlyTheFirstTakerReceivesThePath) {
