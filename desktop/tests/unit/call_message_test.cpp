@@ -1,8 +1,14 @@
 #include "platform/bridge/call_message.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
+
+#include "platform/bridge/call_limits.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -76,6 +82,58 @@ TEST(CallMessage, RefusesBodiesNestedDeeperThanTheLimit) {
   auto mixed = decode_body(false, "{\"path\":\"/tmp/a\",\"payload\":" + nested(kMaxBodyDepth, "[{\"b\":", "1", "}]") + "}");
   ASSERT_FALSE(mixed.has_value());
   EXPECT_EQ(mixed.error(), too_deep);
+}
+
+// A call whose body came in a file: the message's own bytes are then empty.
+CallMessage call_in_file(PayloadFile file, bool is_bytes, std::string_view inline_body = "") {
+  CallMessage call;
+  call.is_bytes = is_bytes;
+  call.body = adopt_variant(g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, inline_body.data(), inline_body.size(), 1));
+  call.body_file = std::move(file);
+  return call;
+}
+
+TEST(CallMessage, ABigBodyIsReadFromItsSealedMemoryFileAndFromNothingElse) {
+  const std::string text = "{\"path\":\"/tmp/" + std::string(kInlinePayloadBytes, 'a') + "\"}";
+  auto json_body = read_body(call_in_file(write_payload_file(text), false));
+  ASSERT_TRUE(json_body.has_value()) << json_body.error();
+  EXPECT_EQ(std::get<json>(*json_body).at("path").get<std::string>().size(), kInlinePayloadBytes + 5);
+  auto raw = read_body(call_in_file(write_payload_file(text), true));
+  ASSERT_TRUE(raw.has_value());
+  EXPECT_TRUE(std::get<RawBytes>(*raw).bytes == text);
+
+  // What a web process that is not ours might send instead: each could change under the reader,
+  // or keep it waiting for ever.
+  const std::string not_sealed = "the call's body is not a sealed memory file";
+  PayloadFile unsealed(memfd_create("unsealed", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  ASSERT_EQ(write(unsealed.get(), "{}", 2), 2);
+  PayloadFile write_sealed_only(memfd_create("partly", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  ASSERT_EQ(fcntl(write_sealed_only.get(), F_ADD_SEALS, F_SEAL_WRITE), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  PayloadFile pipe_reader(pipe_ends[0]), pipe_writer(pipe_ends[1]);
+  char disk_name[] = "/tmp/celdor-body-XXXXXX";
+  PayloadFile disk_file(mkstemp(disk_name));
+  std::remove(disk_name);
+  for (auto* file : {&unsealed, &write_sealed_only, &pipe_reader, &disk_file}) {
+    auto body = read_body(call_in_file(std::move(*file), false));
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error(), not_sealed);
+  }
+
+  // A body both in the message and in a file is no call of ours.
+  auto both = read_body(call_in_file(write_payload_file("{}"), false, "{}"));
+  ASSERT_FALSE(both.has_value());
+  EXPECT_EQ(both.error(), "malformed call");
+}
+
+TEST(CallMessage, ABodyFileOverTheLimitIsRefusedUnread) {
+  PayloadFile file(memfd_create("huge", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  ASSERT_EQ(ftruncate(file.get(), static_cast<off_t>(kMaxCallBodyBytes + 1)), 0);  // sparse: nothing written
+  ASSERT_EQ(fcntl(file.get(), F_ADD_SEALS, kPayloadSeals), 0);
+  auto body = read_body(call_in_file(std::move(file), true));
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error(), body_too_large_message(kMaxCallBodyBytes + 1));
 }
 
 }  // namespace

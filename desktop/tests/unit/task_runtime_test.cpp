@@ -9,7 +9,9 @@
 #include <future>
 #include <functional>
 #include <stdexcept>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace celdor::platform {
 namespace {
@@ -125,12 +127,75 @@ TEST(TaskRuntime, WorkPostedBeforeShutdownDoesNotRunAfterIt) {
   EXPECT_FALSE(ran);
 }
 
+TEST(TaskRuntime, ALaneRunsItsTasksOneAtATimeInOrderAndHoldsUpNothingElse) {
+  TaskRuntime runtime(1);
+  const auto main = std::this_thread::get_id();
+  std::mutex mutex;
+  std::vector<int> ran;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<bool> on_main{false};
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  // The first task of lane "a" waits until everything else has been seen to run or wait.
+  ASSERT_TRUE(runtime.run_in_order("a", [&, released] { released.wait(); }));
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(runtime.run_in_order("a", [&, i] {
+      if (++running > 1) overlapped = true;
+      if (std::this_thread::get_id() == main) on_main = true;
+      std::this_thread::sleep_for(std::chrono::microseconds(i % 3 * 100));
+      {
+        std::lock_guard lock(mutex);
+        ran.push_back(i);
+      }
+      --running;
+    }));
+  std::atomic<bool> other_lane{false};
+  std::atomic<bool> pool{false};
+  ASSERT_TRUE(runtime.run_in_order("b", [&] { other_lane = true; }));
+  ASSERT_TRUE(runtime.spawn([&] { pool = true; }));
+  EXPECT_TRUE(turn_main_loop_until([&] { return other_lane && pool; }));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(ran.empty());  // all behind the first
+  }
+  release.set_value();
+  ASSERT_TRUE(turn_main_loop_until([&] {
+    std::lock_guard lock(mutex);
+    return ran.size() == 50;
+  }));
+  std::vector<int> expected(50);
+  for (int i = 0; i < 50; ++i) expected[i] = i;
+  EXPECT_EQ(ran, expected);
+  EXPECT_FALSE(overlapped);
+  EXPECT_FALSE(on_main);
+}
+
+TEST(TaskRuntime, ShuttingDownDropsWhatALaneHasNotStarted) {
+  TaskRuntime runtime(1);
+  std::promise<void> started;
+  std::atomic<bool> queued_ran{false};
+  runtime.run_in_order("a", [&] {
+    started.set_value();
+    std::this_thread::sleep_for(100ms);
+  });
+  runtime.run_in_order("a", [&] { queued_ran = true; });
+  started.get_future().wait();
+  runtime.shutdown();  // waits for the running one alone
+  EXPECT_FALSE(queued_ran);
+  EXPECT_FALSE(runtime.run_in_order("a", [] {}));
+}
+
 TEST(TaskRuntime, ATaskThatThrowsLeavesItsWorkerWorking) {
   TaskRuntime runtime(1);
   std::atomic<bool> second{false};
   runtime.spawn([] { throw std::runtime_error("lost"); });
   runtime.spawn([&] { second = true; });
   EXPECT_TRUE(turn_main_loop_until([&] { return second.load(); }));
+  std::atomic<bool> in_lane{false};
+  runtime.run_in_order("a", [] { throw std::runtime_error("lost"); });
+  runtime.run_in_order("a", [&] { in_lane = true; });
+  EXPECT_TRUE(turn_main_loop_until([&] { return in_lane.load(); }));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class BridgeSecurity : public ::testing::Test {
   ScopedEnv data_{"XDG_DATA_HOME", home_.file("data")};
   LoopbackServer server_;
   ScopedEnv url_{"KELVANTO_SERVER_URL", server_.url(kLanding)};
-  std::shared_ptr<int> admitted_ = std::make_shared<int>(0);
+  std::shared_ptr<std::atomic<int>> admitted_ = std::make_shared<std::atomic<int>>(0);
 };
 
 TEST_F(BridgeSecurity, ARemotePageIsRefusedEveryCommand) {
@@ -96,7 +96,7 @@ TEST_F(BridgeSecurity, ARemotePageIsRefusedEveryCommand) {
     history.replaceState(null, "", "/index.html");
     try { await celdor.invoke("get_server_url"); return "admitted"; } catch (e) { return e; })");
   EXPECT_EQ(forged.value, "\"Command get_server_url not allowed by ACL\"");
-  EXPECT_EQ(*admitted_, 0);
+  EXPECT_EQ(admitted_->load(), 0);
 }
 
 TEST_F(BridgeSecurity, ARemoteFrameInsideALocalPageIsRefused) {
@@ -104,9 +104,9 @@ TEST_F(BridgeSecurity, ARemoteFrameInsideALocalPageIsRefused) {
   ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/frame-host.html"));
   const auto child = run_script(main_view(*app), "return await window.child;");
   EXPECT_EQ(child.value, R"({"ok":false,"v":"Command get_server_url not allowed by ACL"})");
-  EXPECT_EQ(*admitted_, 0);
+  EXPECT_EQ(admitted_->load(), 0);
   EXPECT_TRUE(invoke(main_view(*app), "'get_server_url'").ok);  // the local page itself is admitted
-  EXPECT_EQ(*admitted_, 1);
+  EXPECT_EQ(admitted_->load(), 1);
 }
 
 TEST_F(BridgeSecurity, CallsPostedJustBeforeANavigationKeepTheirSender) {
@@ -133,7 +133,7 @@ TEST_F(BridgeSecurity, CallsPostedJustBeforeANavigationKeepTheirSender) {
     webkit_web_view_load_uri(main_view(*app), "celdor://localhost/test.html");
     ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
     run_for(200ms);
-    EXPECT_EQ(*admitted_, 0) << "round " << round;
+    EXPECT_EQ(admitted_->load(), 0) << "round " << round;
     refused = 0;
     webkit_web_view_load_uri(main_view(*app), server_.url("/keeps-calling.html").c_str());
   }
@@ -144,7 +144,7 @@ TEST_F(BridgeSecurity, CallsPostedJustBeforeANavigationKeepTheirSender) {
   webkit_web_view_load_uri(main_view(*app), "celdor://localhost/test.html");
   ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));
   EXPECT_TRUE(invoke(main_view(*app), "'get_server_url'").ok);
-  EXPECT_EQ(*admitted_, 1);
+  EXPECT_EQ(admitted_->load(), 1);
 }
 
 TEST_F(BridgeSecurity, ARemotePageCannotNavigateToOrFrameTheProgramsPages) {
@@ -153,7 +153,7 @@ TEST_F(BridgeSecurity, ARemotePageCannotNavigateToOrFrameTheProgramsPages) {
     ASSERT_TRUE(wait_for_page(*app, server_.url(page))) << page;
     run_for(1500ms);
     EXPECT_EQ(webkit_web_view_get_uri(main_view(*app)), server_.url(page)) << page;
-    EXPECT_EQ(*admitted_, 0) << page;
+    EXPECT_EQ(admitted_->load(), 0) << page;
     EXPECT_FALSE(server_.received(kLanding)) << page;
   }
 }
@@ -396,7 +396,7 @@ void BridgeSecurity::run_route_table(Setting setting) {
     EXPECT_EQ(admitted_from, std::vector<std::string>{});
     // The start page ran once in a trusted window, and never again anywhere.
     EXPECT_EQ(by_start_page, trusted ? 1 : 0);
-    EXPECT_EQ(*admitted_, by_start_page);
+    EXPECT_EQ(admitted_->load(), by_start_page);
     EXPECT_FALSE(server_.received(kLanding));
     EXPECT_EQ(app->window_count(), 1u);
     // No dialog came up (a chooser, a print dialog) and nothing was written in the home folder.
@@ -439,7 +439,7 @@ TEST_F(BridgeSecurity, TheServersPageCannotSendTheWindowBackToTheStartPage) {
       << testing::PrintToString(server_.requests());
   run_for(1s);
   EXPECT_EQ(decided, 1);
-  EXPECT_EQ(*admitted_, 1);
+  EXPECT_EQ(admitted_->load(), 1);
   EXPECT_EQ(std::ranges::count(server_.requests(), std::string(kLanding)), 1);
   EXPECT_EQ(webkit_web_view_get_uri(main_view(*app)), server_.url(kLanding));
 }

@@ -76,6 +76,41 @@ TEST_F(Documents, ALargeDocumentGoesThereAndBackWhole) {
   std::string expected;
   for (int i = 0; i < (1 << 19); ++i) expected += unit;
   EXPECT_TRUE(read_file(docs_.file("large.md")) == expected);  // 9 MiB: not worth printing
+
+  // Big bodies of bytes keep their kind on the way.
+  const auto bytes = run_script(view(), "return await celdor.invoke('dir_exists', new Uint8Array(1 << 20)).then(() => 'resolved', (e) => e);");
+  EXPECT_EQ(bytes.value, js("invalid args `path` for command `dir_exists`: command dir_exists expected a value for "
+                            "key path but the IPC call used a bytes payload"));
+}
+
+TEST_F(Documents, ABigStartupDocumentArrivesWhole) {
+  std::string text;
+  while (text.size() < (std::size_t{2} << 20)) text += "| \"cité\" | \\ | \u00e9t\u00e9 |\r\n";
+  docs_.write("big.md", text);
+  open(docs_.file("big.md"));
+  auto first = invoke(view(), "'open_from_arg'");
+  ASSERT_TRUE(first.ok);
+  EXPECT_TRUE(json::parse(first.value) == (json{{"content", text}, {"path", docs_.file("big.md")}}));
+}
+
+TEST_F(Documents, FileWorkKeepsItsOrderWhileTheWindowAnswersEverythingElse) {
+  open();
+  // Writing and reading 32 MiB take the window's lane a good while; the calls made after them
+  // that touch no file are answered meanwhile, and the read still sees the whole write.
+  const auto settled = run_script(view(), R"(
+    const text = 'ligne \u00e9t\u00e9\n'.repeat(1 << 21);
+    const path = )" + js(docs_.file("big.md")) + R"(;
+    const settled = [];
+    const note = (name) => () => settled.push(name);
+    await Promise.all([
+      celdor.invoke('write_text_file', {path, content: text}).then(note('write')),
+      celdor.invoke('read_text_file', {path}).then((read) => settled.push(read === text ? 'read' : 'wrong read')),
+      celdor.invoke('dir_exists', {path}).then(note('dir_exists')),
+      celdor.invoke('get_server_url').then(note('get_server_url')),
+      celdor.invoke('app:name').then(note('app:name')),
+    ]);
+    return settled;)");
+  EXPECT_EQ(settled.value, R"(["get_server_url","app:name","write","read","dir_exists"])");
 }
 
 TEST_F(Documents, TheStartupDocumentIsAnsweredOnceThenNull) {

@@ -1,5 +1,6 @@
 // Bursts of page calls, all in flight at once: every call answered once, with its own answer, in
-// call order for the commands answered on the spot, and the UI process's memory flat across bursts.
+// call order among the window's file commands and among the commands answered on the spot, and
+// the UI process's memory flat across bursts.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -52,8 +53,9 @@ std::size_t thread_count() {
 
 // One burst: the calls are built with their expected answers, started in one loop without
 // awaiting any, and checked as they settle. `ui` marks the calls the page's interface sends to
-// the UI process (the others it rejects itself); all of those are answered on the spot, so they
-// must settle in the order they were made.
+// the UI process (the others it rejects itself). Of those, the file commands run one after
+// another on the window's lane and the rest are answered on the spot: each of the two settles in
+// the order its calls were made.
 constexpr const char* kBurst = R"js(
   const text = (file) => `round ${env.round} file ${file} \u00e9t\u00e9 \u{1F389}\n`.repeat(env.repeat);
   const cases = [];
@@ -113,11 +115,13 @@ constexpr const char* kBurst = R"js(
   const emitted = cases.filter((c) => c.command === "event:emit").map((c) => c.args.payload);
 
   const settledTimes = new Array(cases.length).fill(0);
-  const order = [];
+  const inLane = new Set(["open_from_arg", "read_text_file", "write_text_file", "list_dir", "dir_exists"]);
+  const laneOrder = [];
+  const spotOrder = [];
   const wrong = [];
   const settle = (i, ok, value) => {
     settledTimes[i]++;
-    if (cases[i].ui) order.push(i);
+    if (cases[i].ui) (inLane.has(cases[i].command) ? laneOrder : spotOrder).push(i);
     const c = cases[i];
     if (ok !== c.ok || JSON.stringify(value) !== JSON.stringify(c.value))
       wrong.push({i, command: c.command, ok, value: JSON.stringify(value).slice(0, 200),
@@ -132,7 +136,7 @@ constexpr const char* kBurst = R"js(
     ui: cases.filter((c) => c.ui).length,
     refused: cases.filter((c) => c.ui && !c.ok && c.value.endsWith(" not allowed by ACL")).length,
     settled: settledTimes.filter((n) => n === 1).length,
-    inOrder: order.every((value, k) => k === 0 || order[k - 1] < value),
+    inOrder: [laneOrder, spotOrder].every((order) => order.every((value, k) => k === 0 || order[k - 1] < value)),
     wrong: wrong.slice(0, 10),
     wrongCount: wrong.length,
     heard: JSON.stringify(heard) === JSON.stringify(emitted),

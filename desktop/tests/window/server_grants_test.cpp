@@ -49,7 +49,7 @@ class ServerGrants : public ::testing::Test {
   LoopbackServer server_;
   std::optional<ScopedEnv> url_;
   std::optional<std::string> startup_path_;
-  std::shared_ptr<int> admitted_ = std::make_shared<int>(0);
+  std::shared_ptr<std::atomic<int>> admitted_ = std::make_shared<std::atomic<int>>(0);
   std::vector<Decision> decisions_;
   std::unique_ptr<platform::Application> app_;
 };
@@ -188,7 +188,7 @@ TEST_F(ServerGrants, EveryOtherCallerIsRefusedAndNothingIsDone) {
     }));
     EXPECT_EQ(report, refusals());
     // Only the start page's own call reached a command, and the caller was who it seemed.
-    EXPECT_EQ(*admitted_, 1);
+    EXPECT_EQ(admitted_->load(), 1);
     for (const auto& decision : decisions_after_start_page()) {
       EXPECT_FALSE(decision.admitted) << decision.command;
       EXPECT_EQ(decision.url, c.caller) << decision.command;
@@ -238,7 +238,7 @@ TEST_F(ServerGrants, FramesOfTheEditorWithoutItsOriginAreRefused) {
   ASSERT_TRUE(outcomes.ok) << outcomes.value;
   const std::string refused = "Command get_server_url not allowed by ACL";
   EXPECT_EQ(json::parse(outcomes.value), json::array({refused, refused, refused, refused, refused, refused, "admitted"}));
-  EXPECT_EQ(*admitted_, 2);  // the start page's call and the editor's own
+  EXPECT_EQ(admitted_->load(), 2);  // the start page's call and the editor's own
 }
 
 TEST_F(ServerGrants, CallsPostedJustBeforeTheEditorLeavesKeepTheirSender) {

@@ -89,6 +89,10 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
 
 }  // namespace
 
+std::vector<std::string> commands_run_in_order() {
+  return {"open_from_arg", "read_text_file", "write_text_file", "list_dir", "dir_exists", "associate_files"};
+}
+
 bool dispatch(Invoke& call) {
   const auto& table = command_table();
   auto it = table.find(call.command);

@@ -10,10 +10,9 @@
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/settings/user_config.hpp"
 #include "lib/startup/app_context.hpp"
+#include "lib/startup/services.hpp"
 #include "lib/startup/startup_document.hpp"
 #include "platform/core/builder.hpp"
-#include "platform/services/file_chooser.hpp"
-#include "platform/services/opener.hpp"
 
 namespace celdor {
 namespace {
@@ -38,10 +37,9 @@ void run(int argc, char** argv) {
   auto startup_path = startup_document(argc, argv);
 
   platform::Builder builder;
-  builder.service(std::make_unique<platform::OpenerService>());
-  builder.service(std::make_unique<platform::FileChooserService>());
+  add_services(builder);
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
-  builder.dispatcher(dispatch);
+  builder.dispatcher(dispatch, commands_run_in_order());
   builder.server_grants(server_grants_enabled);
 
   auto context = app_context();

@@ -1,5 +1,7 @@
 #include "platform/bridge/bridge.hpp"
 
+#include <gio/gunixfdlist.h>
+
 #include <cstring>
 #include <memory>
 
@@ -7,6 +9,7 @@
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/call_message.hpp"
 #include "platform/bridge/page_trust.hpp"
+#include "platform/bridge/payload_file.hpp"
 #include "platform/core/application.hpp"
 
 namespace celdor::platform {
@@ -20,16 +23,55 @@ struct BridgeBinding {
   Window* window;
 };
 
-void send_reply(WebKitUserMessage* message, Answer answer) {
-  // JSON payloads travel with their terminating NUL so the web process parses them in place.
+// A big answer leaves for a sealed memory file on the thread that gave it, so that the main
+// thread only hands the engine a descriptor.
+void move_big_payload_to_file(Answer& answer) {
+  if (answer.payload.size() < kInlinePayloadBytes) return;
   if (answer.is_json) answer.payload.push_back('\0');
+  if (auto file = write_payload_file(answer.payload)) {
+    answer.file = std::move(file);
+    std::string().swap(answer.payload);
+  } else if (answer.is_json) {
+    answer.payload.pop_back();  // sent inline after all
+  }
+}
+
+void send_reply(WebKitUserMessage* message, Answer answer) {
+  GUnixFDList* files = nullptr;
+  if (answer.file) {
+    const int fd = answer.file.release();
+    files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  } else if (answer.is_json) {
+    // JSON payloads travel with their terminating NUL so the web process parses them in place.
+    answer.payload.push_back('\0');
+  }
   auto* owned = new std::string(std::move(answer.payload));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
   g_bytes_unref(bytes);
-  webkit_user_message_send_reply(
-      message, webkit_user_message_new(kReplyMessage, g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload)));
+  GVariant* params = g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload);
+  webkit_user_message_send_reply(message, files ? webkit_user_message_new_with_fd_list(kReplyMessage, params, files)
+                                                : webkit_user_message_new(kReplyMessage, params));
+  if (files) g_object_unref(files);
+}
+
+// The file a big body came in, when the message has one; false for a message with more than one.
+bool take_body_file(WebKitUserMessage* message, CallMessage& call) {
+  GUnixFDList* files = webkit_user_message_get_fd_list(message);
+  if (!files || g_unix_fd_list_get_length(files) == 0) return true;
+  if (g_unix_fd_list_get_length(files) != 1) return false;
+  call.body_file = PayloadFile(g_unix_fd_list_get(files, 0, nullptr));  // a copy of the descriptor, ours to close
+  return static_cast<bool>(call.body_file);
+}
+
+// The rest of an admitted call's road: its body is checked and read, then the call is routed.
+void route_call(Application& app, const CallMessage& call, Responder responder, std::vector<const Grant*> grants,
+                std::string webview) {
+  auto body = read_body(call);
+  if (!body) return responder.reject(body.error());
+  app.route(Invoke{call.command, std::move(*body), std::move(responder), std::move(grants), &app, std::move(webview),
+                   call.document});
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -38,38 +80,39 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
   std::shared_ptr<WebKitUserMessage> held(static_cast<WebKitUserMessage*>(g_object_ref(message)), g_object_unref);
   auto call = read_call_message(webkit_user_message_get_parameters(message));
-  if (!call) {
-    send_reply(message, Answer{false, false, "malformed call"});
+  if (!call || !take_body_file(message, *call)) {
+    send_reply(message, Answer{.ok = false, .is_json = false, .payload = "malformed call"});
     return TRUE;
   }
   const char* command = call->command;
   const char* url = call->url;
   // What the web process should have refused already: nothing of it is read further.
   if (const auto length = std::strlen(url); length > kMaxCallerAddressBytes) {
-    send_reply(message, Answer{false, false, address_too_long_message(length)});
+    send_reply(message, Answer{.ok = false, .is_json = false, .payload = address_too_long_message(length)});
     return TRUE;
   }
 
-  Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); });
+  // The answer holds the message, and with it the call's parameters, until it has gone.
+  Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); },
+                      move_big_payload_to_file);
+  Application& app = *binding->app;
   const Window& window = *binding->window;
   const Caller caller{window.label(), window.webview_label(), url, page_kind(url, window)};
-  auto grants = binding->app->context().acl.check(command, caller);
-  if (const auto& observer = binding->app->call_observer()) observer(command, caller, !grants.empty());
+  auto grants = app.context().acl.check(command, caller);
+  if (const auto& observer = app.call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {
     responder.reject(not_allowed_message(command));
     return TRUE;
   }
-  if (const auto size = call->body_bytes().size(); size > kMaxCallBodyBytes) {
-    responder.reject(body_too_large_message(size));
+  if (app.runs_in_order(command)) {
+    // File work: even reading a big document's body is done on the window's lane, not here.
+    app.tasks().run_in_order(window.label(), [&app, call = std::move(*call), responder = std::move(responder),
+                                              grants = std::move(grants), webview = window.webview_label()]() mutable {
+      route_call(app, call, std::move(responder), std::move(grants), std::move(webview));
+    });
     return TRUE;
   }
-  auto body = decode_body(call->is_bytes, call->body_bytes());
-  if (!body) {
-    responder.reject(body.error());
-    return TRUE;
-  }
-  binding->app->route(Invoke{command, std::move(*body), std::move(responder), std::move(grants), binding->app,
-                             window.webview_label(), call->document});
+  route_call(app, *call, std::move(responder), std::move(grants), window.webview_label());
   return TRUE;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/bridge/call_message.hpp"
 
+#include "platform/bridge/call_limits.hpp"
+
 namespace celdor::platform {
 
 std::string_view CallMessage::body_bytes() const {
@@ -37,6 +39,22 @@ std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view byt
   } catch (const std::exception& e) {
     return std::unexpected(std::string("invalid call body: ") + e.what());
   }
+}
+
+std::expected<Body, std::string> read_body(const CallMessage& call) {
+  if (!call.body_file) {
+    if (const auto size = call.body_bytes().size(); size > kMaxCallBodyBytes)
+      return std::unexpected(body_too_large_message(size));
+    return decode_body(call.is_bytes, call.body_bytes());
+  }
+  if (!call.body_bytes().empty()) return std::unexpected("malformed call");
+  const auto size = payload_file_size(call.body_file.get());
+  if (!size) return std::unexpected(size.error());
+  if (*size > kMaxCallBodyBytes) return std::unexpected(body_too_large_message(*size));
+  auto bytes = read_payload_file(call.body_file.get(), *size);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (call.is_bytes) return RawBytes{std::move(*bytes)};
+  return decode_body(false, *bytes);
 }
 
 }  // namespace celdor::platform

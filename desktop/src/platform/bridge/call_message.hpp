@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/bridge/invoke.hpp"
+#include "platform/bridge/payload_file.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
@@ -21,6 +22,7 @@ struct CallMessage {
   std::uint64_t document = 0;
   bool is_bytes = false;  // the body is raw bytes rather than JSON text
   GVariantPtr body;       // the body's bytes, as a byte array
+  PayloadFile body_file;  // or, for a big body, the file that holds them (the array is then empty)
 
   std::string_view body_bytes() const;
 };
@@ -36,5 +38,8 @@ inline constexpr int kMaxBodyDepth = 512;
 // The body as the dispatcher takes it: raw bytes unchanged, or else one JSON value nested at most
 // kMaxBodyDepth levels deep.
 std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view bytes);
+
+// The call's body, from the message or its file, once its size is known to be allowed.
+std::expected<Body, std::string> read_body(const CallMessage& call);
 
 }  // namespace celdor::platform

@@ -28,11 +28,12 @@ std::string not_found_message(std::string_view command) {
 struct Responder::State {
   std::string command;
   Deliver deliver;
+  Prepare prepare = nullptr;
   bool answered = false;
 };
 
-Responder::Responder(std::string command, Deliver deliver)
-    : state_(std::make_unique<State>(State{std::move(command), std::move(deliver), false})) {}
+Responder::Responder(std::string command, Deliver deliver, Prepare prepare)
+    : state_(std::make_unique<State>(State{std::move(command), std::move(deliver), prepare, false})) {}
 Responder::Responder(Responder&&) noexcept = default;
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
@@ -49,15 +50,16 @@ Responder::~Responder() {
 bool Responder::answered() const { return !state_ || state_->answered; }
 
 void Responder::resolve(const nlohmann::json& value) {
-  answer({true, true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  answer({.ok = true, .is_json = true, .payload = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
-void Responder::resolve_string(std::string text) { answer({true, false, std::move(text)}); }
-void Responder::resolve_null() { answer({true, true, "null"}); }
-void Responder::reject(std::string message) { answer({false, false, std::move(message)}); }
+void Responder::resolve_string(std::string text) { answer({.ok = true, .is_json = false, .payload = std::move(text)}); }
+void Responder::resolve_null() { answer({.ok = true, .is_json = true, .payload = "null"}); }
+void Responder::reject(std::string message) { answer({.ok = false, .is_json = false, .payload = std::move(message)}); }
 
 void Responder::answer(Answer answer) {
   if (!state_ || state_->answered) return;
   state_->answered = true;
+  if (state_->prepare) state_->prepare(answer);
   if (std::this_thread::get_id() == main_thread_id.load()) {
     state_->deliver(std::move(answer));
     return;

@@ -7,20 +7,26 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/bridge/payload_file.hpp"
+
 namespace celdor::platform {
 
 struct Answer {
   bool ok = false;       // resolve (true) or reject (false)
   bool is_json = false;  // payload is JSON text; otherwise it is a plain string value
   std::string payload;
+  PayloadFile file{};    // or, for a big one, the file that holds it (see Responder::Prepare)
 };
 
 class Responder {
  public:
   // `deliver` receives the one answer on the main thread.
   using Deliver = std::function<void(Answer)>;
+  // Runs on the thread that answers, before the answer goes to the main thread: the place for
+  // work on a big answer that the main thread should not do.
+  using Prepare = void (*)(Answer&);
 
-  Responder(std::string command, Deliver deliver);
+  Responder(std::string command, Deliver deliver, Prepare prepare = nullptr);
   Responder(Responder&&) noexcept;
   Responder& operator=(Responder&&) noexcept;
   Responder(const Responder&) = delete;

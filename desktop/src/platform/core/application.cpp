@@ -34,9 +34,11 @@ GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
 }  // namespace
 
 Application::Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
-                         Dispatcher dispatcher, ServerOrigin::Enabled server_grants)
+                         Dispatcher dispatcher, std::vector<std::string> run_in_order,
+                         ServerOrigin::Enabled server_grants)
     : context_(std::move(context)), services_(core_services()), state_(std::move(state)),
-      dispatcher_(std::move(dispatcher)), server_grants_(std::move(server_grants)) {
+      dispatcher_(std::move(dispatcher)), run_in_order_(std::move(run_in_order)),
+      server_grants_(std::move(server_grants)) {
   // The framework's own operations come first; the program's services follow in their order.
   for (auto& service : services) services_.push_back(std::move(service));
 }
@@ -116,6 +118,10 @@ Window* Application::window(std::string_view label) const {
 void Application::on_window_closed(Window* window) {
   std::erase_if(windows_, [&](const auto& w) { return w.get() == window; });
   if (windows_.empty() && on_last_window_closed_) on_last_window_closed_();
+}
+
+bool Application::runs_in_order(std::string_view command) const {
+  return std::ranges::find(run_in_order_, command) != run_in_order_.end();
 }
 
 void Application::route(Invoke call) {

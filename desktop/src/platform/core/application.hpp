@@ -63,7 +63,11 @@ class Application {
   std::size_t window_count() const { return windows_.size(); }
 
   // Hands an admitted call to the service its name names, or to the application's dispatcher.
+  // Safe on a lane's thread for the commands that run in order.
   void route(Invoke call);
+
+  // Whether `command` runs on its window's lane (see Builder::dispatcher).
+  bool runs_in_order(std::string_view command) const;
 
   // Told of every permission decision, with the caller as the engine identified it (for
   // diagnostics and tests; the program itself sets none).
@@ -77,7 +81,7 @@ class Application {
  private:
   friend class Builder;
   Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
-              Dispatcher dispatcher, ServerOrigin::Enabled server_grants);
+              Dispatcher dispatcher, std::vector<std::string> run_in_order, ServerOrigin::Enabled server_grants);
   std::expected<void, std::string> start();
   void on_window_closed(Window* window);
 
@@ -86,6 +90,7 @@ class Application {
   TaskRuntime tasks_;  // after the services: its tasks use them until it has shut down
   StateRegistry state_;
   Dispatcher dispatcher_;
+  std::vector<std::string> run_in_order_;
   ServerOrigin::Enabled server_grants_;
   GObjectPtr<WebKitWebContext> web_context_;
   EventHub events_;

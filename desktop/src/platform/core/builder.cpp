@@ -11,8 +11,9 @@ Builder& Builder::service(std::unique_ptr<Service> service) {
   return *this;
 }
 
-Builder& Builder::dispatcher(Dispatcher dispatcher) {
+Builder& Builder::dispatcher(Dispatcher dispatcher, std::vector<std::string> run_in_order) {
   dispatcher_ = std::move(dispatcher);
+  run_in_order_ = std::move(run_in_order);
   return *this;
 }
 
@@ -24,7 +25,7 @@ Builder& Builder::server_grants(ServerOrigin::Enabled enabled) {
 std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context context) && {
   std::unique_ptr<Application> app(
       new Application(std::move(context), std::move(services_), std::move(state_), std::move(dispatcher_),
-                      std::move(server_grants_)));
+                      std::move(run_in_order_), std::move(server_grants_)));
   if (auto started = app->start(); !started) return std::unexpected(started.error());
   return app;
 }

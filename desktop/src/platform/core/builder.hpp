@@ -26,7 +26,10 @@ class Builder {
     return *this;
   }
 
-  Builder& dispatcher(Dispatcher dispatcher);
+  // `run_in_order` names the dispatcher's commands that run off the main thread, on a lane of
+  // their window's own: each after the one called before it, answered in the same order, while
+  // the window draws and the other calls are answered on the spot.
+  Builder& dispatcher(Dispatcher dispatcher, std::vector<std::string> run_in_order = {});
 
   // Lets each window trust the server its first page sends it to, when `enabled` says so at that
   // moment (see server_origin.hpp). Without it no server is ever trusted.
@@ -43,6 +46,7 @@ class Builder {
   std::vector<std::unique_ptr<Service>> services_;
   StateRegistry state_;
   Dispatcher dispatcher_;
+  std::vector<std::string> run_in_order_;
   ServerOrigin::Enabled server_grants_;
 };
 

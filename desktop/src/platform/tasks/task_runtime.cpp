@@ -37,6 +37,15 @@ void post_to_main(std::shared_ptr<TaskShared> shared, std::move_only_function<vo
 
 namespace {
 
+void run_task(TaskRuntime::Task& task) {
+  // A task that throws loses its own call, not the thread that ran it.
+  try {
+    task();
+  } catch (...) {
+  }
+  task = nullptr;  // what it held goes now, before the next one starts
+}
+
 void work(const std::shared_ptr<detail::TaskShared>& shared) {
   for (;;) {
     TaskRuntime::Task task;
@@ -47,11 +56,21 @@ void work(const std::shared_ptr<detail::TaskShared>& shared) {
       task = std::move(shared->queue.front());
       shared->queue.pop_front();
     }
-    // A task that throws loses its own call, not the worker.
-    try {
-      task();
-    } catch (...) {
+    run_task(task);
+  }
+}
+
+void work_in_order(const std::shared_ptr<detail::TaskShared>& shared, detail::Lane& lane) {
+  for (;;) {
+    TaskRuntime::Task task;
+    {
+      std::unique_lock lock(shared->mutex);
+      lane.work.wait(lock, [&] { return shared->stopping || !lane.queue.empty(); });
+      if (shared->stopping) return;
+      task = std::move(lane.queue.front());
+      lane.queue.pop_front();
     }
+    run_task(task);
   }
 }
 
@@ -75,6 +94,22 @@ bool TaskRuntime::spawn(Task task) {
   return true;
 }
 
+bool TaskRuntime::run_in_order(std::string_view name, Task task) {
+  std::shared_ptr<detail::Lane> lane;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return false;
+    auto it = lanes_.find(name);
+    if (it == lanes_.end()) it = lanes_.emplace(std::string(name), std::make_shared<detail::Lane>()).first;
+    lane = it->second;
+    lane->queue.push_back(std::move(task));
+    // The thread holds its lane too: one that a task of its own shut down outlives the map.
+    if (!lane->thread.joinable()) lane->thread = std::thread([shared = shared_, lane] { work_in_order(shared, *lane); });
+  }
+  lane->work.notify_one();
+  return true;
+}
+
 void TaskRuntime::shutdown() {
   std::deque<Task> dropped;
   {
@@ -82,16 +117,24 @@ void TaskRuntime::shutdown() {
     if (shared_->stopping) return;
     shared_->stopping = true;
     dropped.swap(shared_->queue);
+    for (auto& [name, lane] : lanes_) {
+      for (auto& task : lane->queue) dropped.push_back(std::move(task));
+      lane->queue.clear();
+    }
   }
   shared_->work.notify_all();
   shared_->replies.notify_all();
+  for (auto& [name, lane] : lanes_) lane->work.notify_all();
   dropped.clear();
-  for (auto& worker : workers_) {
-    // A task cannot wait for its own worker to end.
-    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-    else worker.join();
-  }
+  const auto end = [](std::thread& thread) {
+    // A task cannot wait for its own thread to end.
+    if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+    else if (thread.joinable()) thread.join();
+  };
+  for (auto& worker : workers_) end(worker);
   workers_.clear();
+  for (auto& [name, lane] : lanes_) end(lane->thread);
+  lanes_.clear();
 }
 
 }  // namespace celdor::platform

@@ -1,5 +1,6 @@
 // The task runtime: a small fixed pool of worker threads for the calls that wait (the choosers),
-// and the one way a task waits for work that must happen on the main thread.
+// lanes that each run their tasks one at a time in the order given (a window's file work), and
+// the one way a task waits for work that must happen on the main thread.
 //
 // A waiting task sleeps on a condition variable until the main thread hands it a result through
 // a Reply. When the runtime shuts down (only when an application is torn down in-process; the
@@ -13,7 +14,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +34,13 @@ struct TaskShared {
   std::condition_variable replies;  // a reply was given or dropped, or the runtime is stopping
   std::deque<std::move_only_function<void()>> queue;
   bool stopping = false;
+};
+
+// One lane: its own thread, started with the first task, and the tasks waiting for it.
+struct Lane {
+  std::condition_variable work;
+  std::deque<std::move_only_function<void()>> queue;
+  std::thread thread;
 };
 
 template <class T>
@@ -92,7 +103,13 @@ class TaskRuntime {
   // Queues `task` for the next free worker. False, and the task is dropped, once shut down.
   bool spawn(Task task);
 
-  // Drops the tasks not yet started, wakes every waiting task with nothing and joins the workers.
+  // Queues `task` on the lane named `lane`, whose tasks run one after the other, each once the
+  // one queued before it has ended, on a thread of the lane's own: a long one holds up its lane,
+  // never the main thread or another lane. False, and the task is dropped, once shut down.
+  bool run_in_order(std::string_view lane, Task task);
+
+  // Drops the tasks not yet started, wakes every waiting task with nothing and joins the workers
+  // and the lanes.
   void shutdown();
 
   // From a task: runs `start` on the main thread and waits until the Reply it receives is given
@@ -114,6 +131,7 @@ class TaskRuntime {
   std::shared_ptr<detail::TaskShared> shared_;
   std::thread::id main_thread_;
   std::vector<std::thread> workers_;
+  std::map<std::string, std::shared_ptr<detail::Lane>, std::less<>> lanes_;  // under shared_->mutex
 };
 
 }  // namespace celdor::platform

@@ -11,7 +11,9 @@
 // t document token, b body is raw bytes, ay body) and its reply (b resolved, b payload is JSON
 // text ending in NUL, ay payload); "celdor.event" to a page (t document token, t handler key,
 // s event as JSON text).
+#include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -23,6 +25,7 @@
 
 #include "platform/acl/not_allowed.hpp"
 #include "platform/bridge/call_limits.hpp"
+#include "platform/bridge/payload_file.hpp"
 
 namespace {
 
@@ -126,6 +129,28 @@ void reject_with(JSCValue* reject, std::string_view message) {
   g_object_unref(value);
 }
 
+// A big answer's bytes, mapped from the sealed memory file that came with it; null when there is
+// none.
+GBytes* mapped_payload(WebKitUserMessage* reply) {
+  GUnixFDList* files = webkit_user_message_get_fd_list(reply);
+  if (!files || g_unix_fd_list_get_length(files) != 1) return nullptr;
+  celdor::platform::PayloadFile file(g_unix_fd_list_get(files, 0, nullptr));
+  if (!file) return nullptr;
+  const auto size = celdor::platform::payload_file_size(file.get());
+  if (!size || *size == 0) return nullptr;
+  void* data = mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+  if (data == MAP_FAILED) return nullptr;
+  struct Mapping {
+    void* data;
+    std::size_t size;
+  };
+  return g_bytes_new_with_free_func(data, *size, [](gpointer m) {
+    auto* mapping = static_cast<Mapping*>(m);
+    munmap(mapping->data, mapping->size);
+    delete mapping;
+  }, new Mapping{data, *size});
+}
+
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
   GError* error = nullptr;
@@ -135,7 +160,8 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     gboolean resolved = FALSE, is_json = FALSE;
     GVariant* payload = nullptr;
     g_variant_get(params, "(bb@ay)", &resolved, &is_json, &payload);
-    GBytes* bytes = g_variant_get_data_as_bytes(payload);
+    GBytes* bytes = g_variant_get_size(payload) == 0 ? mapped_payload(reply) : nullptr;
+    if (!bytes) bytes = g_variant_get_data_as_bytes(payload);
     JSCContext* context = jsc_value_get_context(call->resolve);
     JSCValue* value = nullptr;
     if (is_json) {
@@ -242,13 +268,27 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     g_bytes_unref(body);
     return;
   }
+  // A big body goes in a sealed memory file, the message carrying an empty one.
+  GUnixFDList* files = nullptr;
+  gsize body_size = 0;
+  const void* body_data = g_bytes_get_data(body, &body_size);
+  if (body_size >= celdor::platform::kInlinePayloadBytes) {
+    if (auto file = celdor::platform::write_payload_file({static_cast<const char*>(body_data), body_size})) {
+      const int fd = file.release();
+      files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+      g_bytes_unref(body);
+      body = g_bytes_new_static("", 0);
+    }
+  }
   GVariant* params = g_variant_new("(sstb@ay)", name.c_str(), url->c_str(), target->document, is_bytes,
                                    g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
   g_bytes_unref(body);
 
   auto* call = new PendingCall{static_cast<JSCValue*>(g_object_ref(resolve)), static_cast<JSCValue*>(g_object_ref(reject))};
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kInvokeMessage, params), nullptr,
-                                       on_reply, call);
+  WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(kInvokeMessage, params, files)
+                                     : webkit_user_message_new(kInvokeMessage, params);
+  if (files) g_object_unref(files);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {

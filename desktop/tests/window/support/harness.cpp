@@ -12,9 +12,8 @@
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/settings/user_config.hpp"
 #include "lib/startup/app_context.hpp"
+#include "lib/startup/services.hpp"
 #include "platform/core/builder.hpp"
-#include "platform/services/file_chooser.hpp"
-#include "platform/services/opener.hpp"
 
 namespace celdor::test {
 
@@ -187,33 +186,6 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
   soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
-ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-  if (const char* old = g_getenv(name)) previous_ = old;
-  if (value) g_setenv(name, value->c_str(), TRUE);
-  else g_unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (previous_) g_setenv(name_.c_str(), previous_->c_str(), TRUE);
-  else g_unsetenv(name_.c_str());
-}
-
-TempDir::TempDir() {
-  char* dir = g_dir_make_tmp("celdor-test-XXXXXX", nullptr);
-  path_ = dir;
-  g_free(dir);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string& name, const std::string& text) const {
-  std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
-  std::ofstream(file(name), std::ios::binary) << text;
-}
-
 platform::Context test_context(const std::map<std::string, std::string>& pages, const std::string& first_page) {
   auto context = app_context();
   if (!context) g_error("%s", context.error().c_str());
@@ -233,15 +205,14 @@ platform::Context test_context(const std::map<std::string, std::string>& pages, 
 }
 
 std::unique_ptr<platform::Application> build_app(platform::Context context, std::optional<std::string> startup_path,
-                                                 std::shared_ptr<int> admitted) {
+                                                 std::shared_ptr<std::atomic<int>> admitted) {
   platform::Builder builder;
-  builder.service(std::make_unique<platform::OpenerService>());
-  builder.service(std::make_unique<platform::FileChooserService>());
+  add_services(builder);
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
   builder.dispatcher([admitted](platform::Invoke& call) {
     if (admitted) ++*admitted;
     return dispatch(call);
-  });
+  }, commands_run_in_order());
   builder.server_grants(server_grants_enabled);
   auto app = std::move(builder).build(std::move(context));
   if (!app) g_error("cannot build the application: %s", app.error().c_str());

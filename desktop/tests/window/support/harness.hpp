@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,7 +17,8 @@
 
 #include "platform/core/application.hpp"
 #include "platform/core/context.hpp"
-#include "test_files.hpp"  // read_file, and temporary folders
+#include "scoped_env.hpp"
+#include "test_files.hpp"
 
 namespace celdor::test {
 
@@ -84,30 +86,6 @@ class LoopbackServer {
   std::vector<std::string> requests_;
 };
 
-// Sets an environment variable for the lifetime of the object and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value);
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
-// A temporary folder removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const;
-
- private:
-  std::string path_;
-};
-
 // The program's own context with extra embedded pages ("/test.html" -> html) and the first page
 // of the window set to `first_page`.
 platform::Context test_context(const std::map<std::string, std::string>& pages, const std::string& first_page);
@@ -116,7 +94,7 @@ platform::Context test_context(const std::map<std::string, std::string>& pages, 
 // `admitted` counts the calls that reached the dispatcher, when given.
 std::unique_ptr<platform::Application> build_app(platform::Context context,
                                                  std::optional<std::string> startup_path = std::nullopt,
-                                                 std::shared_ptr<int> admitted = nullptr);
+                                                 std::shared_ptr<std::atomic<int>> admitted = nullptr);
 
 WebKitWebView* main_view(platform::Application& app);
 
