@@ -138,8 +138,12 @@ TEST_F(ContextMenu, SavingALinkAsksWhereEvenLongAfterTheClick) {
 
 TEST_F(ContextMenu, AMisspelledWordGetsSuggestions) {
   WebKitWebView* view = main_view(*app_);
+  // The dictionaries wait for the user's first key or click, then serve that click already.
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
   ASSERT_TRUE(run_script(view, "document.getElementById('text').focus(); return true;").ok);
   const auto menu = menu_at(view, 30, 120);
+  EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
   ASSERT_TRUE(menu.shown.has_value());
   EXPECT_TRUE(has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS));
   EXPECT_TRUE(has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/window/window.hpp"
+
 namespace celdor::platform {
 namespace {
 
@@ -39,6 +41,20 @@ void enable_spell_checking(WebKitWebContext* context) {
     if (has_dictionary(context)) return;
   }
   webkit_web_context_set_spell_checking_languages(context, as_strv({"fr_FR", "en_US"}).data());
+}
+
+void SpellingOnFirstInput::watch(Window& window) {
+  for (const char* signal : {"key-press-event", "button-press-event"})
+    g_signal_connect(window.web_view(), signal, G_CALLBACK(&SpellingOnFirstInput::on_input), this);
+}
+
+gboolean SpellingOnFirstInput::on_input(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<SpellingOnFirstInput*>(data);
+  if (!self->enabled_) {
+    self->enabled_ = true;
+    enable_spell_checking(self->context_);
+  }
+  return FALSE;  // the event goes on to the page
 }
 
 }  // namespace celdor::platform

@@ -16,4 +16,25 @@ std::vector<std::string> locale_languages();
 // French and English when none has.
 void enable_spell_checking(WebKitWebContext* context);
 
+class Window;
+
+// Turns spell checking on at the user's first key or click in a window. Loading the dictionaries
+// takes the main thread over a tenth of a second and the process some 20 MiB: a window opened
+// only to be read never pays for them, and none pays while it starts.
+class SpellingOnFirstInput {
+ public:
+  explicit SpellingOnFirstInput(WebKitWebContext* context) : context_(context) {}
+  SpellingOnFirstInput(const SpellingOnFirstInput&) = delete;
+  SpellingOnFirstInput& operator=(const SpellingOnFirstInput&) = delete;
+
+  void watch(Window& window);
+
+ private:
+  // Before the page gets the event, so that the word under a right-click already has guesses.
+  static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self);
+
+  WebKitWebContext* context_;
+  bool enabled_ = false;
+};
+
 }  // namespace celdor::platform

@@ -52,6 +52,7 @@ Application::~Application() {
   permission_requests_.reset();
   file_inputs_.reset();
   windows_.clear();
+  spelling_.reset();  // its handlers went with the web views
   // Then the tasks: those still waiting are woken and end before the services they use go.
   tasks_.shutdown();
 }
@@ -72,7 +73,6 @@ std::expected<void, std::string> Application::start() {
                                            context_.config.security.global_interface},
                         [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
   register_app_scheme(web_context_.get(), context_.assets);
-  enable_spell_checking(web_context_.get());
   color_scheme_ = std::make_unique<ColorScheme>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
   load_failures_ = std::make_unique<LoadFailures>(
@@ -81,6 +81,7 @@ std::expected<void, std::string> Application::start() {
   context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
   permission_requests_ = std::make_unique<PermissionRequests>(*this);
   file_inputs_ = std::make_unique<FileInputs>(*this);
+  spelling_ = std::make_unique<SpellingOnFirstInput>(web_context_.get());
 
   for (const auto& service : services_) service->setup(*this);
 
@@ -94,6 +95,7 @@ std::expected<void, std::string> Application::start() {
     context_menu_->watch(*window);
     permission_requests_->watch(*window);
     file_inputs_->watch(*window);
+    spelling_->watch(*window);
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
     windows_.push_back(std::move(window));

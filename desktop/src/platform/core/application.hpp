@@ -14,6 +14,7 @@
 #include "platform/browsing/external_links.hpp"
 #include "platform/browsing/file_inputs.hpp"
 #include "platform/browsing/permission_requests.hpp"
+#include "platform/browsing/spelling.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/events.hpp"
 #include "platform/core/gobject_ptr.hpp"
@@ -101,6 +102,7 @@ class Application {
   std::unique_ptr<ContextMenu> context_menu_;
   std::unique_ptr<PermissionRequests> permission_requests_;
   std::unique_ptr<FileInputs> file_inputs_;
+  std::unique_ptr<SpellingOnFirstInput> spelling_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;
