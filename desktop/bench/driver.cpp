@@ -2,7 +2,17 @@
 // Each figure is a median over interleaved runs (baseline, ours, baseline, ours...), with the
 // lowest and highest run, and the ratio ours / baseline.
 //
-//   celdor-bench RESULTS.md
+//   celdor-bench RESULTS.md        every figure, printed and written to RESULTS.md
+//   celdor-bench --only pages      page calls and documents alone, printed only
+//   celdor-bench --only stalls     the main loop's longest stalls during big documents, printed only
+//   celdor-bench --only startup    start-up and peak memory alone, printed only
+//
+// Page calls and documents are measured in each program as users run it (page_bench.cpp). They
+// were once measured here, with the application and a bare web view built inside this process,
+// and came out at about 805 calls a second for both sides while the two programs, each on its
+// own, answer about 2,900 and 4,300 a second. The loop this process pumped (test::run_until)
+// sleeps a millisecond whenever it finds nothing to do, so each round trip (about 0.25 ms) waited
+// out that sleep as well: 1 / 1.25 ms is the 800 a second both sides hit, hiding the gap.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -10,7 +20,6 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +32,8 @@
 
 #include "lib/commands/list_dir.hpp"
 #include "lib/files/whole_file_write.hpp"
+#include "main_loop_stalls.hpp"
+#include "page_bench.hpp"
 #include "processes.hpp"
 #include "stats.hpp"
 #include "support/harness.hpp"
@@ -36,9 +47,6 @@ using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStartRuns = 11;
-constexpr int kIpcRuns = 5;
-constexpr int kIpcCalls = 5000;
-constexpr int kDocumentRuns = 3;
 constexpr int kListRuns = 5;
 constexpr int kFlushRuns = 5;
 constexpr int kListFiles = 100'000;
@@ -55,30 +63,17 @@ struct Launch {
   double web_peak_mib = 0;
 };
 
-Launch launch(const std::vector<std::string>& argv_text, const std::string& url, LoopbackServer& server,
+Launch launch(const std::vector<std::string>& argv, const std::string& url, LoopbackServer& server,
               const std::string& path, const TempDir& home) {
-  std::vector<char*> argv;
-  std::vector<std::string> args = argv_text;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  char** envp = g_get_environ();
-  envp = g_environ_setenv(envp, "KELVANTO_SERVER_URL", url.c_str(), TRUE);
-  envp = g_environ_setenv(envp, "HOME", home.path().c_str(), TRUE);
-  envp = g_environ_setenv(envp, "XDG_DATA_HOME", home.file("data").c_str(), TRUE);
-  envp = g_environ_setenv(envp, "GSETTINGS_BACKEND", "memory", TRUE);
-
   Launch result;
-  GPid pid = 0;
   const auto start = Clock::now();
-  const bool spawned = g_spawn_async(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
-  g_strfreev(envp);
-  if (!spawned) return result;
+  const pid_t pid = start_program(argv, url, home.path());
+  if (pid == 0) return result;
   if (test::run_until([&] { return server.received(path); }, 60s)) result.startup_ms = ms_since(start);
   test::run_for(1500ms);  // let the page settle before reading the peaks
   result.ui_peak_mib = peak_rss_mib(pid);
   for (pid_t web : web_processes_of(pid)) result.web_peak_mib = std::max(result.web_peak_mib, peak_rss_mib(web));
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  stop_program(pid);
   test::run_for(300ms);
   return result;
 }
@@ -86,7 +81,7 @@ Launch launch(const std::vector<std::string>& argv_text, const std::string& url,
 void measure_startup(std::vector<Row>& rows, const std::string& program, const std::string& baseline) {
   LoopbackServer server;
   TempDir home;
-  Row startup{"start-up: exec until the server gets the editor's GET", "ms", {}, {}, "≤ 1.05×", 0};
+  Row startup{"start-up: exec until the server gets the editor's GET", "ms", {}, {}, "≤ 1.02×", 0};
   Row ui{"peak memory: UI process (VmHWM)", "MiB", {}, {}, "≤ 1.10×", 1};
   Row web{"peak memory: web process (VmHWM)", "MiB", {}, {}, "≤ 1.10×", 1};
   for (int i = 0; i < kStartRuns; ++i) {
@@ -98,142 +93,6 @@ void measure_startup(std::vector<Row>& rows, const std::string& program, const s
     web.baseline.push_back(b.web_peak_mib), web.ours.push_back(o.web_peak_mib);
   }
   rows.push_back(startup), rows.push_back(ui), rows.push_back(web);
-}
-
-// ---- page calls: our bridge against the engine's bare message handler --------------------------
-
-// A bare web view whose page can post to three handlers that reply: an echo, a document read
-// and a document write.
-class BareView {
- public:
-  BareView(const std::string& read_path, const std::string& write_path) : read_path_(read_path), write_path_(write_path) {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    for (const char* name : {"echo", "read", "write"})
-      webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr);
-    g_signal_connect(manager, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), this);
-    g_signal_connect(manager, "script-message-with-reply-received::read", G_CALLBACK(on_read), this);
-    g_signal_connect(manager, "script-message-with-reply-received::write", G_CALLBACK(on_write), this);
-    context_ = webkit_web_context_new();
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                         manager, nullptr));
-    g_object_unref(manager);
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 1280, 800);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
-    webkit_web_view_load_html(view_, "<!DOCTYPE html><title>bare</title>", "http://localhost/");
-    test::run_until([&] { return !webkit_web_view_is_loading(view_); });
-  }
-  ~BareView() {
-    gtk_widget_destroy(window_);
-    g_object_unref(context_);
-  }
-  WebKitWebView* view() const { return view_; }
-
- private:
-  static gboolean on_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-    webkit_script_message_reply_return_value(reply, value);
-    return TRUE;
-  }
-  static gboolean on_read(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* self = static_cast<BareView*>(data);
-    gchar* contents = nullptr;
-    gsize size = 0;
-    g_file_get_contents(self->read_path_.c_str(), &contents, &size, nullptr);
-    GBytes* bytes = g_bytes_new_take(contents, size);
-    JSCValue* text = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
-    webkit_script_message_reply_return_value(reply, text);
-    g_object_unref(text);
-    g_bytes_unref(bytes);
-    return TRUE;
-  }
-  static gboolean on_write(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* self = static_cast<BareView*>(data);
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::ofstream(self->write_path_, std::ios::binary | std::ios::trunc).write(text, static_cast<std::streamsize>(size));
-    g_bytes_unref(bytes);
-    JSCValue* null = jsc_value_new_null(jsc_value_get_context(value));
-    webkit_script_message_reply_return_value(reply, null);
-    g_object_unref(null);
-    return TRUE;
-  }
-
-  std::string read_path_, write_path_;
-  WebKitWebContext* context_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  GtkWidget* window_ = nullptr;
-};
-
-double timed_script_ms(WebKitWebView* view, const std::string& body) {
-  const auto result = test::run_script(view, "const t0 = performance.now();\n" + body + "\nreturn performance.now() - t0;");
-  return result.ok ? std::stod(result.value) : -1;
-}
-
-// The peak of a process during `action`, above its resident set before it, in MiB.
-template <class Action>
-double peak_during(pid_t pid, Action&& action) {
-  reset_peak(pid);
-  const double before = rss_mib(pid);
-  action();
-  return peak_rss_mib(pid) - before;
-}
-
-std::string make_document(std::size_t size) {
-  // Mixed ASCII and multi-byte text, as a French table document has.
-  const std::string line = "| Ligne | Données été | Prix € | ✓ | naïve 🚀 | 12345 |\n";
-  std::string text;
-  text.reserve(size + line.size());
-  while (text.size() < size) text += line;
-  text.resize(size);
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-  while (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-  return text;
-}
-
-void measure_calls(std::vector<Row>& rows) {
-  TempDir dir;
-  test::ScopedEnv url("KELVANTO_SERVER_URL", "https://editor.example/app");
-  test::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
-  auto app = test::build_app(test::test_context({{"/bench.html", "<!DOCTYPE html><title>bench</title>"}}, "bench.html"));
-  test::wait_for_page(*app, "celdor://localhost/bench.html");
-  WebKitWebView* ours = test::main_view(*app);
-  const std::string doc_path = dir.file("document.md"), out_path = dir.file("written.md");
-  BareView bare(doc_path, out_path);
-
-  Row ipc{"page calls: " + std::to_string(kIpcCalls) + " sequential round trips", "calls/s", {}, {}, "≥ 0.8×", 0};
-  const std::string loop = "for (let i = 0; i < " + std::to_string(kIpcCalls) + "; i++) ";
-  for (int i = 0; i < kIpcRuns; ++i) {
-    ipc.baseline.push_back(kIpcCalls / (timed_script_ms(bare.view(), loop + "await window.webkit.messageHandlers.echo.postMessage('x');") / 1000));
-    ipc.ours.push_back(kIpcCalls / (timed_script_ms(ours, loop + "await celdor.invoke('get_server_url');") / 1000));
-  }
-  rows.push_back(ipc);
-
-  const pid_t self = getpid();
-  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{64} << 20}) {
-    const std::string label = size >> 20 == 1 ? "1 MiB" : "64 MiB";
-    const double mib = static_cast<double>(size) / (1 << 20);
-    std::ofstream(doc_path, std::ios::binary) << make_document(size);
-    Row read{"read_text_file " + label, "ms", {}, {}, "≤ 1.5×", 1};
-    Row write{"write_text_file " + label, "ms", {}, {}, "≤ 1.5×", 1};
-    Row read_mem{"read_text_file " + label + ": UI peak over document size", "× size", {}, {}, "≤ 3 copies", 2};
-    Row write_mem{"write_text_file " + label + ": UI peak over document size", "× size", {}, {}, "≤ 3 copies", 2};
-    const std::string fetch_ours = "window.doc = await celdor.invoke('read_text_file', {path: " + nlohmann::json(doc_path).dump() + "});";
-    const std::string store_ours = "await celdor.invoke('write_text_file', {path: " + nlohmann::json(out_path).dump() + ", content: window.doc});";
-    for (int i = 0; i < kDocumentRuns; ++i) {
-      double ms = 0;
-      read_mem.baseline.push_back(peak_during(self, [&] { ms = timed_script_ms(bare.view(), "window.doc = await window.webkit.messageHandlers.read.postMessage('');"); }) / mib);
-      read.baseline.push_back(ms);
-      read_mem.ours.push_back(peak_during(self, [&] { ms = timed_script_ms(ours, fetch_ours); }) / mib);
-      read.ours.push_back(ms);
-      write_mem.baseline.push_back(peak_during(self, [&] { ms = timed_script_ms(bare.view(), "await window.webkit.messageHandlers.write.postMessage(window.doc);"); }) / mib);
-      write.baseline.push_back(ms);
-      write_mem.ours.push_back(peak_during(self, [&] { ms = timed_script_ms(ours, store_ours); }) / mib);
-      write.ours.push_back(ms);
-    }
-    rows.push_back(read), rows.push_back(write), rows.push_back(read_mem), rows.push_back(write_mem);
-  }
 }
 
 // ---- list_dir against a plain readdir + stat + sort ----------------------------------------------
@@ -434,14 +293,24 @@ std::string table(const std::vector<Row>& rows) {
 
 int main(int argc, char** argv) {
   using namespace celdor::bench;
-  if (argc != 2 || !gtk_init_check(nullptr, nullptr)) {
-    std::cerr << "usage: celdor-bench RESULTS.md (with a display)\n";
+  const std::string only = argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
+  if ((argc != 2 && only != "pages" && only != "stalls" && only != "startup") || !gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "usage: celdor-bench RESULTS.md | celdor-bench --only pages|stalls|startup (with a display)\n";
     return 2;
   }
   const std::string bin = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path();
+  const std::string program = bin + "/kelvanto-celdor", baseline = bin + "/celdor-bench-baseline";
   std::vector<Row> rows;
-  measure_startup(rows, bin + "/kelvanto-celdor", bin + "/celdor-bench-baseline");
-  measure_calls(rows);
+  if (!only.empty()) {
+    if (only == "pages") measure_pages(rows, program, baseline);
+    else if (only == "stalls") measure_stalls(rows);
+    else measure_startup(rows, program, baseline);
+    std::cout << table(rows);
+    return 0;
+  }
+  measure_startup(rows, program, baseline);
+  measure_pages(rows, program, baseline);
+  measure_stalls(rows);
   measure_listing(rows);
   measure_flush(rows);
   std::vector<Timing> timings;
@@ -452,8 +321,9 @@ int main(int argc, char** argv) {
          << "Machine: " << machine() << ".\n\n"
          << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
             "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
-            "start-up and memory, the engine's own message handler with reply for page calls and documents, "
-            "a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
+            "start-up and memory, the same program with the engine's own message handler with reply "
+            "(celdor-bench-baseline --handler) for page calls and documents, timed by the same page in each "
+            "program, a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
             "durability. Peaks over document size count how many copies "
             "of the document the UI process held at once, above what it held before.\n\n"
          << table(rows)

@@ -1,6 +1,9 @@
 #include "processes.hpp"
 
 #include <dirent.h>
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -23,6 +26,28 @@ double status_field_mib(pid_t pid, const std::string& field) {
 }
 
 }  // namespace
+
+pid_t start_program(const std::vector<std::string>& argv_text, const std::string& server_url, const std::string& home) {
+  std::vector<std::string> args = argv_text;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char** envp = g_get_environ();
+  envp = g_environ_setenv(envp, "KELVANTO_SERVER_URL", server_url.c_str(), TRUE);
+  envp = g_environ_setenv(envp, "HOME", home.c_str(), TRUE);
+  envp = g_environ_setenv(envp, "XDG_DATA_HOME", (home + "/data").c_str(), TRUE);
+  envp = g_environ_setenv(envp, "GSETTINGS_BACKEND", "memory", TRUE);
+  GPid pid = 0;
+  const bool spawned = g_spawn_async(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
+  g_strfreev(envp);
+  return spawned ? pid : 0;
+}
+
+void stop_program(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
 
 double peak_rss_mib(pid_t pid) { return status_field_mib(pid, "VmHWM"); }
 double rss_mib(pid_t pid) { return status_field_mib(pid, "VmRSS"); }

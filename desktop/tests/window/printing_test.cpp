@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "support/choosers.hpp"
 #include "support/harness.hpp"
 
@@ -14,8 +12,6 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>print</title><body style=
   if (location.search === "?now") for (let i = 0; i < 3; i++) printing();
   addEventListener("click", printing);
 </script>)";
-
-bool is_print_dialog(GtkWindow* window) { return std::strcmp(G_OBJECT_TYPE_NAME(window), "GtkPrintUnixDialog") == 0; }
 
 class Printing : public ::testing::Test {
  protected:
@@ -40,24 +36,13 @@ TEST_F(Printing, APageCannotOpenThePrintDialogByItself) {
 
 TEST_F(Printing, TheUsersClickOpensItOnce) {
   open("");
-  // The dialog runs a loop of its own until answered: it is closed from inside that loop.
-  int closed = 0;
-  const guint closer = g_timeout_add(
-      50, +[](gpointer data) -> gboolean {
-        for (GtkWindow* dialog : shown_windows(is_print_dialog)) {
-          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-          ++*static_cast<int*>(data);
-        }
-        return G_SOURCE_CONTINUE;
-      },
-      &closed);
+  PrintDialogCanceller dialogs;
   click_page(main_view(*app_));
-  ASSERT_TRUE(run_until([&] { return closed > 0 && server_.received("/printed"); }));
+  ASSERT_TRUE(run_until([&] { return dialogs.cancelled() > 0 && server_.received("/printed"); }));
   // The click is spent: the page's next print() without one shows nothing.
   EXPECT_TRUE(run_script(main_view(*app_), "print(); return true;").ok);
   run_for(500ms);
-  EXPECT_EQ(closed, 1);
-  g_source_remove(closer);
+  EXPECT_EQ(dialogs.cancelled(), 1);
 }
 
 }  // namespace

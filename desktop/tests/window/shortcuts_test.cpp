@@ -1,8 +1,6 @@
 // The window's keys: find, print and full screen, for what the page leaves alone.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/window/window.hpp"
 #include "support/choosers.hpp"
 #include "support/harness.hpp"
@@ -21,8 +19,6 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>keys</title>
     if (location.search === "?own-find" && event.ctrlKey && event.key === "f") event.preventDefault();
   });
 </script>)";
-
-bool is_print_dialog(GtkWindow* window) { return std::strcmp(G_OBJECT_TYPE_NAME(window), "GtkPrintUnixDialog") == 0; }
 
 bool is_fullscreen(GtkWindow* window) {
   GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
@@ -74,20 +70,9 @@ TEST_F(Shortcuts, APageThatHandlesCtrlFKeepsIt) {
 
 TEST_F(Shortcuts, CtrlPShowsThePrintDialog) {
   auto& window = open("");
-  // The dialog runs a loop of its own until answered: it is closed from inside that loop.
-  int closed = 0;
-  const guint closer = g_timeout_add(
-      50, +[](gpointer data) -> gboolean {
-        for (GtkWindow* dialog : shown_windows(is_print_dialog)) {
-          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-          ++*static_cast<int*>(data);
-        }
-        return G_SOURCE_CONTINUE;
-      },
-      &closed);
+  PrintDialogCanceller dialogs;
   press_key(GTK_WIDGET(window.web_view()), GDK_KEY_p, GDK_CONTROL_MASK);
-  EXPECT_TRUE(run_until([&] { return closed == 1; }));
-  g_source_remove(closer);
+  EXPECT_TRUE(run_until([&] { return dialogs.cancelled() == 1; }));
 }
 
 TEST_F(Shortcuts, F11SwitchesFullScreenOnAndOff) {

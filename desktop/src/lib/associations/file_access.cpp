@@ -6,11 +6,13 @@
 
 #include <cerrno>
 
-#include "lib/files/unique_fd.hpp"
+#include "platform/core/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"
 
 namespace celdor {
+
+using platform::UniqueFd;
 namespace {
 
 std::unexpected<std::string> failure(int error_number) { return std::unexpected(system_error_text(error_number)); }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "lib/files/unique_fd.hpp"
+#include "platform/core/unique_fd.hpp"
 #include "lib/text/message.hpp"
 #include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"
 
 namespace celdor {
+
+using platform::UniqueFd;
 namespace {
 
 constexpr std::size_t kMinimumRoom = 64 * 1024;

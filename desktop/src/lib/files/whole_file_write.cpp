@@ -10,10 +10,12 @@
 #include <optional>
 #include <random>
 
-#include "lib/files/unique_fd.hpp"
+#include "platform/core/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
 
 namespace celdor {
+
+using platform::UniqueFd;
 namespace {
 
 using Result = std::expected<void, std::string>;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/unique_fd.hpp"
+
 namespace celdor::platform {
 
 // Below this, a payload stays in the message: a memory file is not worth its system calls.
@@ -25,34 +27,8 @@ inline constexpr std::size_t kInlinePayloadBytes = std::size_t{256} << 10;
 // The seals that make a memory file safe to read and to map: no write, no shrinking, no growing.
 inline constexpr int kPayloadSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 
-// One descriptor, closed with its holder.
-class PayloadFile {
- public:
-  PayloadFile() = default;
-  explicit PayloadFile(int fd) : fd_(fd) {}
-  PayloadFile(PayloadFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  PayloadFile& operator=(PayloadFile&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  PayloadFile(const PayloadFile&) = delete;
-  PayloadFile& operator=(const PayloadFile&) = delete;
-  ~PayloadFile() { reset(); }
-
-  explicit operator bool() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+// The descriptor of a payload file, closed with its holder.
+using PayloadFile = UniqueFd;
 
 // A sealed memory file holding `bytes`, or none when one cannot be made (the caller then sends
 // the bytes inline).

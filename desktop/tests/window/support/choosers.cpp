@@ -1,6 +1,7 @@
 #include "support/choosers.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace celdor::test {
@@ -130,5 +131,21 @@ ScriptResult settle(WebKitWebView* view, const std::string& id) {
   const auto parsed = nlohmann::json::parse(raw.value);
   return {parsed.at("ok").get<bool>(), parsed.contains("value") ? parsed.at("value").dump() : "undefined"};
 }
+
+bool is_print_dialog(GtkWindow* window) { return std::strcmp(G_OBJECT_TYPE_NAME(window), "GtkPrintUnixDialog") == 0; }
+
+PrintDialogCanceller::PrintDialogCanceller() {
+  timer_ = g_timeout_add(
+      50, +[](gpointer data) -> gboolean {
+        for (GtkWindow* dialog : shown_windows(is_print_dialog)) {
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+          ++static_cast<PrintDialogCanceller*>(data)->cancelled_;
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+PrintDialogCanceller::~PrintDialogCanceller() { g_source_remove(timer_); }
 
 }  // namespace celdor::test

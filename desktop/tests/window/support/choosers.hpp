@@ -51,4 +51,21 @@ bool settled(WebKitWebView* view, const std::string& id);
 // The call's settled result: resolved (ok) or rejected, with the value as JSON.
 ScriptResult settle(WebKitWebView* view, const std::string& id);
 
+bool is_print_dialog(GtkWindow* window);
+
+// Cancels every print dialog shown while it lives, from inside the loop the dialog runs of its own
+// until answered, and counts them.
+class PrintDialogCanceller {
+ public:
+  PrintDialogCanceller();
+  ~PrintDialogCanceller();
+  PrintDialogCanceller(const PrintDialogCanceller&) = delete;
+  PrintDialogCanceller& operator=(const PrintDialogCanceller&) = delete;
+  int cancelled() const { return cancelled_; }
+
+ private:
+  guint timer_ = 0;
+  int cancelled_ = 0;
+};
+
 }  // namespace celdor::test

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace celdor {
+namespace celdor::platform {
 
 class UniqueFd {
  public:
@@ -24,6 +24,8 @@ class UniqueFd {
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  // Hands the descriptor to a new owner, which closes it.
+  int release() { return std::exchange(fd_, -1); }
 
   // Closes now and gives the close's error number, or 0: after a write, close may be where a
   // delayed write error shows.
@@ -40,4 +42,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace celdor
+}  // namespace celdor::platform
