@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -81,6 +85,27 @@ TEST_F(MainWindow, TheProgramsSchemeServesItsOnePageAndNothingElse) {
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
     ASSERT_NE(response, nullptr) << url;
     EXPECT_EQ(webkit_uri_response_get_status_code(response), status) << url;
+  }
+}
+
+TEST(OwnPages, CarryThePolicyTheConfigurationNames) {
+  // The page's inline script renames it, unless a policy forbids scripts.
+  const std::pair<std::optional<std::string>, const char*> cases[] = {
+      {std::nullopt, "ran"},
+      {"script-src 'none'", "quiet"},
+  };
+  for (const auto& [csp, title] : cases) {
+    TempDir home;
+    ScopedEnv data{"XDG_DATA_HOME", home.file("data")};
+    auto context = test_context(
+        {{"/policed.html", "<!DOCTYPE html><title>quiet</title><script>document.title = 'ran';</script>"}},
+        "policed.html");
+    context.config.security.csp = csp;
+    auto app = build_app(std::move(context));
+    ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/policed.html"));
+    EXPECT_EQ(run_script(main_view(*app), "return document.title;").value, std::string("\"") + title + "\"");
+    // The policy binds the page, not the program: its interface is there all the same.
+    EXPECT_EQ(run_script(main_view(*app), "return typeof window.celdor.invoke;").value, "\"function\"");
   }
 }
 

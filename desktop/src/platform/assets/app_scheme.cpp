@@ -11,8 +11,13 @@ GUriPtr parse(std::string_view url) {
   return GUriPtr(g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr));
 }
 
+struct Served {
+  const Assets& assets;
+  std::optional<std::string> csp;
+};
+
 void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string bytes, guint status,
-            const char* reason) {
+            const char* reason, const std::optional<std::string>& csp = std::nullopt) {
   auto* owned = new std::string(std::move(bytes));
   GBytesPtr body(g_bytes_new_with_free_func(owned->data(), owned->size(),
                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
@@ -20,6 +25,11 @@ void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string 
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), mime_type.c_str());
+  if (csp) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -36,7 +46,7 @@ bool asked_by_own_page(WebKitURISchemeRequest* request) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto& assets = *static_cast<const Assets*>(user_data);
+  const auto& served = *static_cast<const Served*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (uri && path && is_app_url(uri)) {
@@ -44,8 +54,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
       finish(request, "text/plain", {}, 403, "Forbidden");
       return;
     }
-    if (auto asset = assets.open(path)) {
-      finish(request, std::move(asset->mime_type), std::move(asset->bytes), 200, "OK");
+    if (auto asset = served.assets.open(path)) {
+      finish(request, std::move(asset->mime_type), std::move(asset->bytes), 200, "OK", served.csp);
       return;
     }
   }
@@ -70,9 +80,10 @@ bool is_app_url(std::string_view url) {
          std::string_view(host) == kAppHost && g_uri_get_port(uri.get()) == -1 && !g_uri_get_userinfo(uri.get());
 }
 
-void register_app_scheme(WebKitWebContext* context, const Assets& assets) {
+void register_app_scheme(WebKitWebContext* context, const Assets& assets, std::optional<std::string> csp) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, const_cast<Assets*>(&assets), nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, new Served{assets, std::move(csp)},
+                                         [](gpointer data) { delete static_cast<Served*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,9 @@ std::string resolve_app_url(std::string_view url_or_path);
 // Whether `url` names a page of the embedded content (the program's scheme and host, nothing else).
 bool is_app_url(std::string_view url);
 
-// Serves `assets` under the program's scheme in `context`, and registers the scheme as local and
+// Serves `assets` under the program's scheme in `context`, with `csp` as the pages' policy when set,
+// and registers the scheme as local and
 // secure so that remote pages cannot load, frame or navigate to it. `assets` must outlive `context`.
-void register_app_scheme(WebKitWebContext* context, const Assets& assets);
+void register_app_scheme(WebKitWebContext* context, const Assets& assets, std::optional<std::string> csp);
 
 }  // namespace celdor::platform

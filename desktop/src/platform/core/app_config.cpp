@@ -60,7 +60,9 @@ std::expected<AppConfig, std::string> parse_app_config(std::string_view json_tex
   config.package = {package.value("name", ""), package.value("description", ""),
                     package.value("authors", std::vector<std::string>{})};
   for (const auto& window : doc.at("windows")) config.windows.push_back(read_window(window));
-  config.security.global_interface = doc.value("security", json::object()).value("global_interface", true);
+  const json security = doc.value("security", json::object());
+  config.security.csp = optional_member<std::string>(security, "csp");
+  config.security.global_interface = security.value("global_interface", true);
   return config;
 } catch (const std::exception& e) {
   return std::unexpected(std::string("invalid application configuration: ") + e.what());

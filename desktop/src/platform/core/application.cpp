@@ -72,7 +72,7 @@ std::expected<void, std::string> Application::start() {
                         new ExtensionSetup{*extension_dir, compose_interface_script(bundles),
                                            context_.config.security.global_interface},
                         [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
-  register_app_scheme(web_context_.get(), context_.assets);
+  register_app_scheme(web_context_.get(), context_.assets, context_.config.security.csp);
   color_scheme_ = std::make_unique<ColorScheme>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
   load_failures_ = std::make_unique<LoadFailures>(

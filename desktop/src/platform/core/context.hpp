@@ -53,6 +53,8 @@ struct WindowConfig {
 };
 
 struct SecurityConfig {
+  // The Content-Security-Policy header of the pages the program serves itself; none when unset.
+  std::optional<std::string> csp;
   bool global_interface = true;  // install the script interface in every page
 };
 
