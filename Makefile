@@ -5,8 +5,9 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SANITIZE_BUILD_DIR ?= build-sanitize
+LINT_BUILD_DIR ?= build-lint
 
-.PHONY: deps configure build run test bench package check-package screenshot clean fuzz test-sanitize
+.PHONY: deps configure build run test bench package check-package screenshot clean fuzz test-sanitize lint
 
 deps:
 	@scripts/install-deps
@@ -30,10 +31,18 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	@scripts/with-display scripts/with-sanitizers ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
+# The house style (.clang-format) and the analyser's checks (.clang-tidy); fails on any finding.
+lint: deps
+	@JOBS=$(JOBS) scripts/lint $(LINT_BUILD_DIR)
+
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
-check-package: build
+check-# The house style (.clang-format) and the analyser's checks (.clang-tidy); fails on any finding.
+lint: deps
+	@JOBS=$(JOBS) scripts/lint $(LINT_BUILD_DIR)
+
+package: build
 	@scripts/check-package $(BUILD_DIR)
 
 screenshot: build

@@ -35,10 +35,10 @@ int main(int argc, char** argv) try {
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
   std::vector<unsigned char> rgba;
-  rgba.reserve(32 * 32 * 4);
+  rgba.reserve(std::size_t{32} * 32 * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const guchar* p = pixels + y * stride + x * channels;
+      const guchar* p = pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * channels;
       rgba.insert(rgba.end(), {p[0], p[1], p[2], has_alpha ? p[3] : guchar{0xff}});
     }
   }

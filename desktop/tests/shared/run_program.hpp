@@ -20,6 +20,7 @@ struct Ran {
 inline Ran run_program(const std::vector<std::string>& arguments, gchar** environment = nullptr,
                        GSpawnFlags flags = G_SPAWN_SEARCH_PATH) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   gchar* out = nullptr;

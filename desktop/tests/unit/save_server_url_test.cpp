@@ -35,7 +35,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
     mode_t mode = 0;                    // its permission bits afterwards, when it is there
   };
   const std::string config = "/.config/kelvanto-celdor/config.json";
-  const auto with_file = [&](std::string text, mode_t mode) {
+  const auto with_file = [&](const std::string& text, mode_t mode) {
     return [=](const TempDir& home) {
       std::filesystem::create_directories(home.file(".config/kelvanto-celdor"));
       write_file(home.path() + config, text);

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> document_of(std::vector<std::string> args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   return startup_document(static_cast<int>(args.size()), argv.data());
@@ -27,7 +28,7 @@ TEST(StartupDocument, KeepsTheFirstArgumentAsTypedWhenItIsARegularFile) {
   std::ofstream(dir.file("doc.md")) << "# doc";
   fs::create_symlink(dir.file("doc.md"), dir.file("link.md"));
   fs::create_symlink(dir.file("folder"), dir.file("folder-link"));
-  const std::string d = dir.path();
+  const std::string& d = dir.path();
 
   EXPECT_EQ(document_of({"prog"}), std::nullopt);
   EXPECT_EQ(document_of({"prog", d + "/doc.md"}), d + "/doc.md");
@@ -56,6 +57,7 @@ TEST(AppState, OnlyTheFirstTakerReceivesThePath) {
   AppState state(std::string("/tmp/doc.md"));
   std::atomic<int> received{0};
   std::vector<std::thread> takers;
+  takers.reserve(8);
   for (int i = 0; i < 8; ++i) takers.emplace_back([&] { received += state.take_startup_path().has_value(); });
   for (auto& t : takers) t.join();
   EXPECT_EQ(received, 1);

@@ -244,7 +244,7 @@ TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFileAsItWas) {
 TEST_F(Downloads, AFullDiskLeavesNothingAndTheFileAsItWas) {
   auto disk = PrivateDisk::mount("size=256k");
   if (!disk) GTEST_SKIP() << "no private tmpfs: " << disk.error();
-  server_.add_file("/big.bin", std::string(1024 * 1024, 'b'), "application/octet-stream", "gros.bin");
+  server_.add_file("/big.bin", std::string(std::size_t{1} << 20, 'b'), "application/octet-stream", "gros.bin");
   const std::string file = (*disk)->outside("gros.bin");
   write_file(file, "ancien");
   open("kind=big");

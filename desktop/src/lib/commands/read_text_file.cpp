@@ -17,7 +17,7 @@ namespace celdor {
 using platform::UniqueFd;
 namespace {
 
-constexpr std::size_t kMinimumRoom = 64 * 1024;
+constexpr std::size_t kMinimumRoom = std::size_t{64} << 10;
 
 // Reads up to `room` more bytes onto the end of `text`, straight into its buffer. Returns the
 // error number, or 0; `filled` says whether the room was used up (the file may go on).

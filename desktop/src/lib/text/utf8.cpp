@@ -13,6 +13,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at, std::size_t
 
   std::size_t length;
   unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  // One branch per row of the table of well-formed sequences, alike or not.
+  // NOLINTNEXTLINE(bugprone-branch-clone)
   if (lead >= 0xC2 && lead <= 0xDF) length = 2;
   else if (lead == 0xE0) length = 3, low = 0xA0;
   else if (lead >= 0xE1 && lead <= 0xEC) length = 3;

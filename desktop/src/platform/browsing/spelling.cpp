@@ -10,6 +10,7 @@ namespace {
 
 std::vector<const char*> as_strv(const std::vector<std::string>& languages) {
   std::vector<const char*> strv;
+  strv.reserve(languages.size() + 1);
   for (const auto& language : languages) strv.push_back(language.c_str());
   strv.push_back(nullptr);
   return strv;

@@ -9,7 +9,7 @@ constexpr const char* kCancel = "Annuler";
 
 }  // namespace
 
-ProgressBar::ProgressBar(GtkOverlay* overlay, std::string name, std::function<void()> cancel)
+ProgressBar::ProgressBar(GtkOverlay* overlay, const std::string& name, std::function<void()> cancel)
     : on_cancel_(std::move(cancel)) {
   bar_ = GTK_PROGRESS_BAR(gtk_progress_bar_new());
   gtk_progress_bar_set_text(bar_, name.c_str());

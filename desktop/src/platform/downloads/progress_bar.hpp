@@ -12,7 +12,7 @@ namespace celdor::platform {
 class ProgressBar {
  public:
   // Adds the (hidden) bar over `overlay`'s main child; `cancel` runs when the user asks to stop.
-  ProgressBar(GtkOverlay* overlay, std::string name, std::function<void()> cancel);
+  ProgressBar(GtkOverlay* overlay, const std::string& name, std::function<void()> cancel);
   ~ProgressBar();  // removes it
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;

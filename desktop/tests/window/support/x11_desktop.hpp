@@ -8,7 +8,7 @@
 
 #include <string>
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib names its Display so
 
 namespace celdor::test {
 
