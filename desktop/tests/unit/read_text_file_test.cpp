@@ -16,7 +16,7 @@ TEST(ReadTextFile, GivesTheBytesUnchanged) {
   const std::string texts[] = {
       "",
       "# Titre\r\nligne\rfin sans retour",
-      "\xEF\xBB\xBFavec BOM\n",
+      "\357\273\277avec BOM\n",  // the byte order mark in octal, which ends after three digits
       std::string("NUL \0 au milieu", 15),
       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x84\n",
       std::string(3 * 1024 * 1024 + 7, 'x') + "\xC3\xA9",  // larger than any first guess
