@@ -62,6 +62,41 @@ TEST(CallMessage, DecodesOneJsonValueOrPassesBytes) {
   }
 }
 
+TEST(CallMessage, PutsLongStringsBackIntoTheirObject) {
+  using namespace std::string_literals;
+  // The object, a NUL, the list of [member, size], a NUL, the strings' bytes.
+  const auto parts = [](std::string object, std::string list, std::string texts) {
+    return object + '\0' + list + '\0' + texts;
+  };
+  auto joined = decode_body(false, parts(R"({"path":"/tmp/a"})", R"([["content",7],["other",3]])", "\xC3\xA9t\xC3\xA9\0!abc"s));
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  EXPECT_EQ(std::get<json>(*joined), (json{{"path", "/tmp/a"}, {"content", "\xC3\xA9t\xC3\xA9\0!"s}, {"other", "abc"}}));
+  auto none = decode_body(false, parts("{}", "[]", ""));
+  ASSERT_TRUE(none.has_value()) << none.error();
+  EXPECT_EQ(std::get<json>(*none), json::object());
+
+  // What a web process that is not ours might send: each is refused whole.
+  const std::pair<std::string, const char*> refused[] = {
+      {"{}\0[]"s, "string parts without their list"},
+      {parts("[1]", "[]", ""), "string parts beside a value that is not a map"},
+      {parts("{}", R"({"a":1})", ""), "malformed list of string parts"},
+      {parts("{}", R"([["a"]])", "x"), "malformed list of string parts"},
+      {parts("{}", R"([["a",-1]])", "x"), "malformed list of string parts"},
+      {parts("{}", R"([[1,1]])", "x"), "malformed list of string parts"},
+      {parts("{}", R"([["a",2]])", "x"), "a string part is longer than the body"},
+      {parts("{}", R"([["a",1]])", "xy"), "bytes after the last string part"},
+      {parts(R"({"a":1})", R"([["a",1]])", "x"), "the member `a` is given twice"},
+      {parts("{}", R"([["a",1],["a",1]])", "xy"), "the member `a` is given twice"},
+      {parts("{}", R"([["a",2]])", "\xC3("), "a string part is not UTF-8"},
+      {parts("{}", R"([["a",3]])", "\xED\xA0\x80"), "a string part is not UTF-8"},  // a lone surrogate
+  };
+  for (const auto& [body, why] : refused) {
+    auto decoded = decode_body(false, body);
+    ASSERT_FALSE(decoded.has_value()) << why;
+    EXPECT_EQ(decoded.error(), std::string("invalid call body: ") + why);
+  }
+}
+
 // A copy or a write of a value recurses once per level: a body nested a million levels deep took
 // the whole process down with a stack overflow when an operation copied it.
 TEST(CallMessage, RefusesBodiesNestedDeeperThanTheLimit) {

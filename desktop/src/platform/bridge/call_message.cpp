@@ -24,8 +24,23 @@ std::optional<CallMessage> read_call_message(GVariant* params) {
   return message;
 }
 
-std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view bytes) {
-  if (is_bytes) return RawBytes{std::string(bytes)};
+namespace {
+
+std::string invalid_body(std::string_view why) { return "invalid call body: " + std::string(why); }
+
+// UTF-8 as JSON text would carry it in a string: U+0000 included, surrogates and overlong forms not.
+bool is_json_string_text(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t nul = text.find('\0');
+    const std::string_view run = text.substr(0, nul);
+    if (!g_utf8_validate_len(run.data(), run.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) break;
+    text.remove_prefix(nul + 1);
+  }
+  return true;
+}
+
+std::expected<nlohmann::json, std::string> parse_json(std::string_view bytes) {
   struct TooDeep {};
   const auto limit_depth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
     using Event = nlohmann::json::parse_event_t;
@@ -35,10 +50,48 @@ std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view byt
   try {
     return nlohmann::json::parse(bytes.begin(), bytes.end(), limit_depth);
   } catch (const TooDeep&) {
-    return std::unexpected("invalid call body: nested deeper than " + std::to_string(kMaxBodyDepth) + " levels");
+    return std::unexpected(invalid_body("nested deeper than " + std::to_string(kMaxBodyDepth) + " levels"));
   } catch (const std::exception& e) {
-    return std::unexpected(std::string("invalid call body: ") + e.what());
+    return std::unexpected(invalid_body(e.what()));
   }
+}
+
+// An object whose long strings came apart from it (see decode_body): they are put back, each
+// checked as JSON's parser would have checked it.
+std::expected<nlohmann::json, std::string> join_string_parts(std::string_view object_text, std::string_view rest) {
+  const std::size_t end_of_list = rest.find('\0');
+  if (end_of_list == std::string_view::npos) return std::unexpected(invalid_body("string parts without their list"));
+  auto object = parse_json(object_text);
+  if (!object) return object;
+  if (!object->is_object()) return std::unexpected(invalid_body("string parts beside a value that is not a map"));
+  const auto list = parse_json(rest.substr(0, end_of_list));
+  if (!list) return std::unexpected(list.error());
+  std::string_view texts = rest.substr(end_of_list + 1);
+  if (!list->is_array()) return std::unexpected(invalid_body("malformed list of string parts"));
+  for (const auto& part : *list) {
+    if (!part.is_array() || part.size() != 2 || !part[0].is_string() || !part[1].is_number_unsigned())
+      return std::unexpected(invalid_body("malformed list of string parts"));
+    const auto& name = part[0].get_ref<const std::string&>();
+    const auto size = part[1].get<std::uint64_t>();
+    if (size > texts.size()) return std::unexpected(invalid_body("a string part is longer than the body"));
+    if (object->contains(name)) return std::unexpected(invalid_body("the member `" + name + "` is given twice"));
+    const std::string_view text = texts.substr(0, size);
+    if (!is_json_string_text(text)) return std::unexpected(invalid_body("a string part is not UTF-8"));
+    (*object)[name] = std::string(text);
+    texts.remove_prefix(size);
+  }
+  if (!texts.empty()) return std::unexpected(invalid_body("bytes after the last string part"));
+  return object;
+}
+
+}  // namespace
+
+std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view bytes) {
+  if (is_bytes) return RawBytes{std::string(bytes)};
+  // JSON text never holds a raw NUL: one starts the long strings of an object, sent apart.
+  if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    return join_string_parts(bytes.substr(0, nul), bytes.substr(nul + 1));
+  return parse_json(bytes);
 }
 
 std::expected<Body, std::string> read_body(const CallMessage& call) {
@@ -51,10 +104,15 @@ std::expected<Body, std::string> read_body(const CallMessage& call) {
   const auto size = payload_file_size(call.body_file.get());
   if (!size) return std::unexpected(size.error());
   if (*size > kMaxCallBodyBytes) return std::unexpected(body_too_large_message(*size));
-  auto bytes = read_payload_file(call.body_file.get(), *size);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (call.is_bytes) return RawBytes{std::move(*bytes)};
-  return decode_body(false, *bytes);
+  if (call.is_bytes) {
+    auto bytes = read_payload_file(call.body_file.get(), *size);
+    if (!bytes) return std::unexpected(bytes.error());
+    return RawBytes{std::move(*bytes)};
+  }
+  // JSON is decoded from the mapped file: the text itself is never copied.
+  const auto mapping = PayloadMapping::map(call.body_file.get(), *size);
+  if (!mapping) return std::unexpected(mapping.error());
+  return decode_body(false, mapping->bytes());
 }
 
 }  // namespace celdor::platform

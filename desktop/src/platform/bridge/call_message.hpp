@@ -36,7 +36,9 @@ std::optional<CallMessage> read_call_message(GVariant* params);
 inline constexpr int kMaxBodyDepth = 512;
 
 // The body as the dispatcher takes it: raw bytes unchanged, or else one JSON value nested at most
-// kMaxBodyDepth levels deep.
+// kMaxBodyDepth levels deep. An object's long strings may come apart from it, so that neither
+// side escapes or scans them as JSON: the object's text, a NUL, a JSON list of [member, size in
+// bytes], a NUL, then the strings' UTF-8 one after the other.
 std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view bytes);
 
 // The call's body, from the message or its file, once its size is known to be allowed.

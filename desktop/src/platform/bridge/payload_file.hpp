@@ -75,4 +75,36 @@ inline std::expected<std::string, std::string> read_payload_file(int fd, std::si
   return bytes;
 }
 
+// A sealed payload file mapped read-only: its bytes without a copy on the heap. The seals keep
+// the sender from changing or shrinking what is mapped.
+class PayloadMapping {
+ public:
+  PayloadMapping() = default;
+  static std::expected<PayloadMapping, std::string> map(int fd, std::size_t size) {
+    PayloadMapping mapping;
+    if (size == 0) return mapping;
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) return std::unexpected("the call's body cannot be read whole");
+    mapping.data_ = data;
+    mapping.size_ = size;
+    return mapping;
+  }
+  PayloadMapping(PayloadMapping&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  PayloadMapping& operator=(PayloadMapping&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~PayloadMapping() {
+    if (data_) munmap(data_, size_);
+  }
+
+  std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 }  // namespace celdor::platform
