@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
@@ -18,9 +19,7 @@ struct Served {
 
 void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string bytes, guint status,
             const char* reason, const std::optional<std::string>& csp = std::nullopt) {
-  auto* owned = new std::string(std::move(bytes));
-  GBytesPtr body(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+  const GBytesPtr body = bytes_of(std::move(bytes));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
@@ -82,8 +81,8 @@ bool is_app_url(std::string_view url) {
 
 void register_app_scheme(WebKitWebContext* context, const Assets& assets, std::optional<std::string> csp) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, new Served{assets, std::move(csp)},
-                                         [](gpointer data) { delete static_cast<Served*>(data); });
+  auto [served, forget] = owned_data(std::make_unique<Served>(assets, std::move(csp)));
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, served, forget);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -2,8 +2,10 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/call_limits.hpp"
@@ -11,6 +13,13 @@
 #include "platform/bridge/page_trust.hpp"
 #include "platform/bridge/payload_file.hpp"
 #include "platform/core/application.hpp"
+#include "platform/core/glib_data.hpp"
+#include "platform/core/gobject_ptr.hpp"
+
+namespace celdor::generated {
+extern const unsigned char interface_script[];
+extern const std::size_t interface_script_size;
+}  // namespace celdor::generated
 
 namespace celdor::platform {
 namespace {
@@ -37,23 +46,21 @@ void move_big_payload_to_file(Answer& answer) {
 }
 
 void send_reply(WebKitUserMessage* message, Answer answer) {
-  GUnixFDList* files = nullptr;
+  GObjectPtr<GUnixFDList> files;
   if (answer.file) {
     const int fd = answer.file.release();
-    files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+    files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
   } else if (answer.is_json) {
     // JSON payloads travel with their terminating NUL so the web process parses them in place.
     answer.payload.push_back('\0');
   }
-  auto* owned = new std::string(std::move(answer.payload));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
-  g_bytes_unref(bytes);
+  const GBytesPtr bytes = bytes_of(std::move(answer.payload));
+  // Floating: the parameters take the payload, the reply the parameters.
+  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE);
   GVariant* params = g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload);
-  webkit_user_message_send_reply(message, files ? webkit_user_message_new_with_fd_list(kReplyMessage, params, files)
-                                                : webkit_user_message_new(kReplyMessage, params));
-  if (files) g_object_unref(files);
+  webkit_user_message_send_reply(message, files
+                                              ? webkit_user_message_new_with_fd_list(kReplyMessage, params, files.get())
+                                              : webkit_user_message_new(kReplyMessage, params));
 }
 
 // The file a big body came in, when the message has one; false for a message with more than one.
@@ -78,7 +85,6 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const auto* binding = static_cast<const BridgeBinding*>(data);
   if (std::strcmp(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
 
-  std::shared_ptr<WebKitUserMessage> held(static_cast<WebKitUserMessage*>(g_object_ref(message)), g_object_unref);
   auto call = read_call_message(webkit_user_message_get_parameters(message));
   if (!call || !take_body_file(message, *call)) {
     send_reply(message, Answer{.ok = false, .is_json = false, .payload = "malformed call"});
@@ -93,8 +99,9 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   }
 
   // The answer holds the message, and with it the call's parameters, until it has gone.
-  Responder responder(command, [held](Answer answer) { send_reply(held.get(), std::move(answer)); },
-                      move_big_payload_to_file);
+  Responder responder(
+      command, [held = retain(message)](Answer answer) { send_reply(held.get(), std::move(answer)); },
+      move_big_payload_to_file);
   Application& app = *binding->app;
   const Window& window = *binding->window;
   const Caller caller{window.label(), window.webview_label(), url, page_kind(url, window)};
@@ -119,50 +126,17 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 }  // namespace
 
 void connect_bridge(Application& app, Window& window) {
-  g_signal_connect_data(window.web_view(), "user-message-received", G_CALLBACK(on_user_message),
-                        new BridgeBinding{&app, &window},
-                        [](gpointer data, GClosure*) { delete static_cast<BridgeBinding*>(data); },
-                        GConnectFlags{});
+  connect_owned(window.web_view(), "user-message-received", G_CALLBACK(on_user_message),
+                std::make_unique<BridgeBinding>(&app, &window));
 }
 
 std::string compose_interface_script(const std::vector<std::string>& bundles) {
-  std::string script =
-      "(function (post) {\n"
-      "\"use strict\";\n"
-      "const celdor = {};\n"
-      // A name with a lone surrogate would lose what follows it on its way as UTF-8: it is refused
-      // whole here, shown with U+FFFD, by the string functions as they were before any page ran.
-      "const apply = Reflect.apply, wellFormed = String.prototype.isWellFormed, toWellFormed = String.prototype.toWellFormed;\n"
-      "const invoke = (command, args) => new Promise((resolve, reject) => {\n"
-      "  if (typeof command === \"string\" && !apply(wellFormed, command, []))\n"
-      "    return reject(\"Command \" + apply(toWellFormed, command, []) + \" not allowed by ACL\");\n"
-      "  post(command, args, resolve, reject);\n"
-      "});\n"
-      // Functions the application calls back later (event handlers), by key.
-      "const callbacks = new Map();\n"
-      "let lastCallback = 0;\n"
-      "const callback = (fn) => { callbacks.set(++lastCallback, fn); return lastCallback; };\n"
-      "const forget = (key) => { callbacks.delete(key); };\n"
-      "const report = window.reportError;\n";
-  for (const auto& bundle : bundles) {
-    script += "{\n";
-    script += bundle;
-    script += "\n}\n";
-  }
-  script +=
-      "const freeze = (object) => {\n"
-      "  for (const value of Object.values(object)) if (value && typeof value === \"object\") freeze(value);\n"
-      "  return Object.freeze(object);\n"
-      "};\n"
-      "Object.defineProperty(window, \"celdor\", { value: freeze(celdor), enumerable: false, writable: false, "
-      "configurable: false });\n"
-      // How the application reaches a callback; a handler's error is the page's, reported as such.
-      "return (key, value) => {\n"
-      "  const fn = callbacks.get(key);\n"
-      "  if (fn) try { fn(value); } catch (error) { if (report) report(error); }\n"
-      "};\n"
-      "})";
-  return script;
+  // Only the template is searched for the place: nothing in a bundle is ever taken for it.
+  constexpr std::string_view kBundlesPlace = "/* @bundles@ */\n";
+  std::string script(reinterpret_cast<const char*>(generated::interface_script), generated::interface_script_size);
+  std::string blocks;
+  for (const auto& bundle : bundles) blocks += "{\n" + bundle + "\n}\n";
+  return script.replace(script.find(kBundlesPlace), kBundlesPlace.size(), blocks);
 }
 
 }  // namespace celdor::platform

@@ -13,10 +13,11 @@ class Window;
 // Starts taking calls from `window`'s web view.
 void connect_bridge(Application& app, Window& window);
 
-// The script that the web-process half runs in every frame: a function of the native `post`
-// that installs window.celdor from `bundles` (the framework's first, then the services') and
-// returns deliver(key, value), which calls the document's callback `key`. In a bundle, `celdor`,
-// `invoke(command, args)`, `callback(fn)` (a key for fn) and `forget(key)` are in scope.
+// The script that the web-process half runs in every frame (script/interface.js): a function of
+// the native `post` that installs window.celdor from `bundles` (the framework's first, then the
+// services') and returns deliver(key, value), which calls the document's callback `key`. In a
+// bundle, `celdor`, `invoke(command, args)`, `callback(fn)` (a key for fn) and `forget(key)` are in
+// scope.
 std::string compose_interface_script(const std::vector<std::string>& bundles);
 
 }  // namespace celdor::platform

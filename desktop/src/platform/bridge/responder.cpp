@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/bridge/invoke.hpp"
+#include "platform/core/glib_data.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -64,7 +65,8 @@ void Responder::answer(Answer answer) {
     state_->deliver(std::move(answer));
     return;
   }
-  auto* pending = new Pending{std::move(state_->deliver), std::move(answer)};
+  auto [pending, drop_pending] =
+      owned_data(std::make_unique<Pending>(std::move(state_->deliver), std::move(answer)));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -72,7 +74,7 @@ void Responder::answer(Answer answer) {
         p->deliver(std::move(p->answer));
         return G_SOURCE_REMOVE;
       },
-      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+      pending, drop_pending);
 }
 
 }  // namespace celdor::platform

@@ -20,8 +20,9 @@ struct Answer {
 
 class Responder {
  public:
-  // `deliver` receives the one answer on the main thread.
-  using Deliver = std::function<void(Answer)>;
+  // `deliver` receives the one answer on the main thread. It may own what the answer needs (the
+  // message it replies to), so it is moved, never copied.
+  using Deliver = std::move_only_function<void(Answer)>;
   // Runs on the thread that answers, before the answer goes to the main thread: the place for
   // work on a big answer that the main thread should not do.
   using Prepare = void (*)(Answer&);

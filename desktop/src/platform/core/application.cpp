@@ -5,6 +5,7 @@
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/bridge.hpp"
 #include "platform/browsing/spelling.hpp"
+#include "platform/core/glib_data.hpp"
 #include "platform/core/paths.hpp"
 #include "platform/core/website_data.hpp"
 #include "platform/core_services/core_services.hpp"
@@ -68,10 +69,9 @@ std::expected<void, std::string> Application::start() {
     if (!service->script().empty()) bundles.emplace_back(service->script());
 
   web_context_ = make_web_context(context_);
-  g_signal_connect_data(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
-                        new ExtensionSetup{*extension_dir, compose_interface_script(bundles),
-                                           context_.config.security.global_interface},
-                        [](gpointer data, GClosure*) { delete static_cast<ExtensionSetup*>(data); }, GConnectFlags{});
+  connect_owned(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
+                std::make_unique<ExtensionSetup>(*extension_dir, compose_interface_script(bundles),
+                                                 context_.config.security.global_interface));
   register_app_scheme(web_context_.get(), context_.assets, context_.config.security.csp);
   color_scheme_ = std::make_unique<ColorScheme>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());

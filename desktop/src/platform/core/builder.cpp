@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/core/application.hpp"
+#include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
 
@@ -36,10 +37,9 @@ std::expected<void, std::string> Builder::run(Context context) && {
   if (!app) return std::unexpected(app.error());
   if ((*app)->window_count() == 0) return {};
 
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  (*app)->set_on_last_window_closed([loop] { g_main_loop_quit(loop); });
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
+  const GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+  (*app)->set_on_last_window_closed([loop = loop.get()] { g_main_loop_quit(loop); });
+  g_main_loop_run(loop.get());
   // The application is not torn down: the process ends right after, and tasks may still be
   // waiting on other threads.
   (void)app->release();

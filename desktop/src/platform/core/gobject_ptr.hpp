@@ -25,6 +25,12 @@ struct GBytesUnref {
 struct GUriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
+struct GSourceUnref {
+  void operator()(GSource* source) const { g_source_unref(source); }
+};
+struct GMainLoopUnref {
+  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
 
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
@@ -33,6 +39,8 @@ using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+using GSourcePtr = std::unique_ptr<GSource, GSourceUnref>;
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
 
 // Takes over a reference the caller already owns (a "transfer full" return value).
 template <class T>

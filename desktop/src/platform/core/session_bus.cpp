@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/core/glib_data.hpp"
+
 namespace celdor::platform {
 
 std::optional<std::string> session_bus_address() {
@@ -26,14 +28,14 @@ void connect_session_bus(GCancellable* cancellable, std::function<void(GObjectPt
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        const auto done = take_callback_data<Done>(data);
         GError* raw_error = nullptr;
         auto connection = adopt(g_dbus_connection_new_for_address_finish(result, &raw_error));
         GErrorPtr error(raw_error);
         if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
         (*done)(std::move(connection));
       },
-      new Done(std::move(done)));
+      callback_data(std::make_unique<Done>(std::move(done))));
 }
 
 }  // namespace celdor::platform

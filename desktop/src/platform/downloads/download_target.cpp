@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/gobject_ptr.hpp"
+
 namespace celdor::platform {
 namespace {
 
@@ -25,12 +27,10 @@ bool flush(const std::string& path, int flags) {
 }  // namespace
 
 std::expected<DownloadTarget, std::string> DownloadTarget::prepare(std::string chosen) {
-  char* dir = g_path_get_dirname(chosen.c_str());
-  char* base = g_path_get_basename(chosen.c_str());
-  std::string folder = std::string(dir) + "/.kelvanto-celdor-download-XXXXXX";
-  const std::string name = base;
-  g_free(dir);
-  g_free(base);
+  const GCharPtr dir(g_path_get_dirname(chosen.c_str()));
+  const GCharPtr base(g_path_get_basename(chosen.c_str()));
+  std::string folder = std::string(dir.get()) + "/.kelvanto-celdor-download-XXXXXX";
+  const std::string name = base.get();
   if (!g_mkdtemp_full(folder.data(), 0700)) return std::unexpected(error_text(errno));
   return DownloadTarget(std::move(chosen), folder, folder + "/" + name);
 }
@@ -54,9 +54,7 @@ std::expected<void, std::string> DownloadTarget::commit() {
   }
   discard();  // the folder, now empty of the download
   // The rename itself is on disk once the folder holding it is.
-  char* dir = g_path_get_dirname(chosen_.c_str());
-  flush(dir, O_RDONLY | O_DIRECTORY);
-  g_free(dir);
+  flush(GCharPtr(g_path_get_dirname(chosen_.c_str())).get(), O_RDONLY | O_DIRECTORY);
   return {};
 }
 

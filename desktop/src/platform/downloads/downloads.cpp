@@ -33,11 +33,10 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
 
 bool is_attachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  char* disposition = nullptr;
-  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
-  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
+  char* raw_disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &raw_disposition, nullptr)) return false;
+  const GCharPtr disposition(raw_disposition);
+  return g_ascii_strcasecmp(disposition.get(), "attachment") == 0;
 }
 
 // A frame's response may become a download only when it has the origin of the page in the window.
@@ -104,8 +103,8 @@ void Downloads::save_for_user(Window& window, const std::string& uri) {
   auto& credit = admitted_[&window];
   ++credit.count;
   credit.last = std::chrono::steady_clock::now();
-  // The download, already started, is released by the context's signal.
-  g_object_unref(webkit_web_view_download_uri(window.web_view(), uri.c_str()));
+  // The download, already started, is released by the context's signal: our reference goes at once.
+  adopt(webkit_web_view_download_uri(window.web_view(), uri.c_str()));
 }
 
 void Downloads::block(Window* window) {

@@ -10,6 +10,7 @@
 #include "platform/acl/glob.hpp"
 #include "platform/bridge/page_trust.hpp"
 #include "platform/core/application.hpp"
+#include "platform/core/glib_data.hpp"
 #include "platform/core/session_bus.hpp"
 #include "platform/core_services/args.hpp"
 
@@ -88,18 +89,19 @@ void show_items(std::shared_ptr<Reveal> reveal, GObjectPtr<GDBusConnection> bus)
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& uri : reveal->uris) g_variant_builder_add(&uris, "s", uri.c_str());
   using Held = std::pair<std::shared_ptr<Reveal>, GObjectPtr<GDBusConnection>>;
-  auto* held = new Held(std::move(reveal), std::move(bus));
+  auto held = std::make_unique<Held>(std::move(reveal), std::move(bus));
+  GDBusConnection* connection = held->second.get();
   g_dbus_connection_call(
-      held->second.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
       G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Held> held(static_cast<Held*>(data));
+        const auto held = take_callback_data<Held>(data);
         GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
         if (reply) held->first->responder.resolve_null();
         else open_folders(std::move(held->first));
       },
-      held);
+      callback_data(std::move(held)));
 }
 
 void reveal_item_in_dir(Invoke& call) {
@@ -126,13 +128,13 @@ void open_with_desktop(const std::string& uri, std::function<void(std::optional<
   g_app_info_launch_default_for_uri_async(
       uri.c_str(), launch_context().get(), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        const auto done = take_callback_data<Done>(data);
         GError* raw_error = nullptr;
         const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
         GErrorPtr error(raw_error);
         if (*done) (*done)(launched ? std::nullopt : std::optional<std::string>(error ? error->message : "unknown error"));
       },
-      new Done(std::move(done)));
+      callback_data(std::make_unique<Done>(std::move(done))));
 }
 
 bool page_may_open(const Application& app, const Window& window, std::string_view page_url, std::string_view url) {

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include "platform/core/glib_data.hpp"
+#include "platform/core/gobject_ptr.hpp"
+
 namespace celdor::platform {
 namespace detail {
 
@@ -13,10 +16,11 @@ void post_to_main(std::shared_ptr<TaskShared> shared, std::move_only_function<vo
   // An idle source always runs on the thread that iterates the default context. (The context
   // "invoke" helper would run the work right here whenever it can acquire the context, which it
   // can each time the main thread sits between two iterations.)
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  auto [owned, drop_owned] = owned_data(std::make_unique<Posted>(std::move(shared), std::move(work)));
+  const GSourcePtr source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(
-      source,
+      source.get(),
       [](gpointer data) -> gboolean {
         auto* posted = static_cast<Posted*>(data);
         bool stopping = false;
@@ -28,9 +32,8 @@ void post_to_main(std::shared_ptr<TaskShared> shared, std::move_only_function<vo
         if (!stopping) posted->work();
         return G_SOURCE_REMOVE;
       },
-      new Posted{std::move(shared), std::move(work)}, [](gpointer data) { delete static_cast<Posted*>(data); });
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
+      owned, drop_owned);
+  g_source_attach(source.get(), nullptr);  // the context holds it from now on
 }
 
 }  // namespace detail

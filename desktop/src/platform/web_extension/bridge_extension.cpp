@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,27 +27,39 @@
 #include "platform/acl/not_allowed.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/payload_file.hpp"
+#include "platform/core/glib_data.hpp"
+#include "platform/core/gobject_ptr.hpp"
 
 namespace {
+
+using celdor::platform::adopt;
+using celdor::platform::GBytesPtr;
+using celdor::platform::GCharPtr;
+using celdor::platform::GErrorPtr;
+using celdor::platform::GObjectPtr;
+using celdor::platform::GVariantPtr;
+using celdor::platform::retain;
 
 constexpr const char* kInvokeMessage = "celdor.invoke";
 constexpr const char* kEventMessage = "celdor.event";
 
-struct ExtensionData {
-  WebKitWebExtension* extension;
-  std::string interface_script;  // "(function (post) { ...; return deliver; })"
-};
-
-ExtensionData* extension_data = nullptr;  // lives as long as the web process
-
 // The interface of one document: where its calls come from and how to reach its handlers.
 struct Document {
   guint64 page_id;
-  JSCValue* deliver;  // deliver(handler key, event)
+  GObjectPtr<JSCValue> deliver;  // deliver(handler key, event)
 };
 
-std::map<guint64, Document> documents;          // by token
-std::map<WebKitFrame*, guint64> frame_document;  // each frame's current document
+// What the extension keeps while its web process lives. Made once and never destroyed: the
+// engine's values held here must not be released as the process exits, when the engine itself
+// may already have gone.
+struct Extension {
+  WebKitWebExtension* extension;                   // lives as long as the process
+  std::string interface_script;                    // "(function (post) { ...; return deliver; })"
+  std::map<guint64, Document> documents;           // by token
+  std::map<WebKitFrame*, guint64> frame_document;  // each frame's current document
+};
+
+Extension* extension_state = nullptr;  // set once, when the interface is to be installed
 
 // Tokens name documents across every web process of the view: this process's id keeps them apart.
 guint64 new_document_token() {
@@ -54,18 +67,12 @@ guint64 new_document_token() {
   return (static_cast<guint64>(getpid()) << 32) | ++counter;
 }
 
-void drop_document(guint64 token) {
-  auto it = documents.find(token);
-  if (it == documents.end()) return;
-  g_object_unref(it->second.deliver);
-  documents.erase(it);
-}
-
 void on_frame_gone(gpointer, GObject* frame) {
-  auto it = frame_document.find(reinterpret_cast<WebKitFrame*>(frame));
-  if (it == frame_document.end()) return;
-  drop_document(it->second);
-  frame_document.erase(it);
+  auto& frames = extension_state->frame_document;
+  auto it = frames.find(reinterpret_cast<WebKitFrame*>(frame));
+  if (it == frames.end()) return;
+  extension_state->documents.erase(it->second);
+  frames.erase(it);
 }
 
 // What the native entry point of one document's interface needs to know.
@@ -85,53 +92,62 @@ struct PostTarget {
 std::optional<std::string> calling_document_url(std::size_t* too_long) {
   JSCContext* context = jsc_context_get_current();
   if (!context) return std::string();
-  JSCValue* document = jsc_context_get_value(context, "document");
+  auto document = adopt(jsc_context_get_value(context, "document"));
   std::optional<std::string> url = std::string();
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  WebKitDOMNode* node = document ? webkit_dom_node_for_js_value(document) : nullptr;
+  WebKitDOMNode* node = document ? webkit_dom_node_for_js_value(document.get()) : nullptr;
   if (node && WEBKIT_DOM_IS_DOCUMENT(node)) {
-    char* domain = webkit_dom_document_get_domain(WEBKIT_DOM_DOCUMENT(node));
+    GCharPtr domain(webkit_dom_document_get_domain(WEBKIT_DOM_DOCUMENT(node)));
     if (domain && *domain) {
-      if (char* text = webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))) {
-        const std::size_t length = std::strcspn(text, "#");
+      if (GCharPtr text{webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))}) {
+        const std::size_t length = std::strcspn(text.get(), "#");
         if (length > celdor::platform::kMaxCallerAddressBytes) {
           *too_long = length;
           url.reset();
         } else {
-          url->assign(text, length);
+          url->assign(text.get(), length);
         }
-        g_free(text);
       }
     }
-    g_free(domain);
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (document) g_object_unref(document);
   return url;
 }
 
+// A call on its way to the application: how to settle its promise when the answer comes.
 struct PendingCall {
-  JSCValue* resolve;
-  JSCValue* reject;
+  GObjectPtr<JSCValue> resolve;
+  GObjectPtr<JSCValue> reject;
 };
 
 void settle(JSCValue* function, JSCValue* value) {
-  if (JSCValue* result = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE)) g_object_unref(result);
+  adopt(jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE));  // its result goes at once
   JSCContext* context = jsc_value_get_context(function);
   if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
 }
 
 void reject_with(JSCValue* reject, std::string_view message) {
-  GBytes* bytes = g_bytes_new(message.data(), message.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(jsc_value_get_context(reject), bytes);
-  g_bytes_unref(bytes);
-  settle(reject, value);
-  g_object_unref(value);
+  GBytesPtr bytes(g_bytes_new(message.data(), message.size()));
+  auto value = adopt(jsc_value_new_string_from_bytes(jsc_value_get_context(reject), bytes.get()));
+  settle(reject, value.get());
 }
+
+// The pages of a payload file mapped into this process, unmapped with their holder.
+class Mapping {
+ public:
+  Mapping(void* data, std::size_t size) : data_(data), size_(size) {}
+  ~Mapping() { munmap(data_, size_); }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+
+ private:
+  void* data_;
+  std::size_t size_;
+};
 
 // A big answer's bytes, mapped from the sealed memory file that came with it; null when there is
 // none.
-GBytes* mapped_payload(WebKitUserMessage* reply) {
+GBytesPtr mapped_payload(WebKitUserMessage* reply) {
   GUnixFDList* files = webkit_user_message_get_fd_list(reply);
   if (!files || g_unix_fd_list_get_length(files) != 1) return nullptr;
   celdor::platform::PayloadFile file(g_unix_fd_list_get(files, 0, nullptr));
@@ -140,61 +156,49 @@ GBytes* mapped_payload(WebKitUserMessage* reply) {
   if (!size || *size == 0) return nullptr;
   void* data = mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file.get(), 0);
   if (data == MAP_FAILED) return nullptr;
-  struct Mapping {
-    void* data;
-    std::size_t size;
-  };
-  return g_bytes_new_with_free_func(data, *size, [](gpointer m) {
-    auto* mapping = static_cast<Mapping*>(m);
-    munmap(mapping->data, mapping->size);
-    delete mapping;
-  }, new Mapping{data, *size});
+  // The bytes keep the mapping until their last reference goes.
+  auto [mapping, unmap] = celdor::platform::owned_data(std::make_unique<Mapping>(data, *size));
+  return GBytesPtr(g_bytes_new_with_free_func(data, *size, unmap, mapping));
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* call = static_cast<PendingCall*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(bbay)"))) {
-    gboolean resolved = FALSE, is_json = FALSE;
-    GVariant* payload = nullptr;
-    g_variant_get(params, "(bb@ay)", &resolved, &is_json, &payload);
-    GBytes* bytes = g_variant_get_size(payload) == 0 ? mapped_payload(reply) : nullptr;
-    if (!bytes) bytes = g_variant_get_data_as_bytes(payload);
-    JSCContext* context = jsc_value_get_context(call->resolve);
-    JSCValue* value = nullptr;
-    if (is_json) {
-      gsize size = 0;
-      const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      value = (size > 0 && text[size - 1] == '\0') ? jsc_value_new_from_json(context, text) : nullptr;
-      if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
-    } else {
-      value = jsc_value_new_string_from_bytes(context, bytes);
-    }
-    if (value) {
-      settle(resolved ? call->resolve : call->reject, value);
-      g_object_unref(value);
-    } else {
-      reject_with(call->reject, "malformed answer from the application");
-    }
-    g_bytes_unref(bytes);
-    g_variant_unref(payload);
-  } else {
-    reject_with(call->reject, error ? error->message : "malformed answer from the application");
+  const auto call = celdor::platform::take_callback_data<PendingCall>(data);
+  GError* raw_error = nullptr;
+  auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  GErrorPtr error(raw_error);
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(bbay)"))) {
+    reject_with(call->reject.get(), error ? error->message : "malformed answer from the application");
+    return;
   }
-  g_clear_error(&error);
-  if (reply) g_object_unref(reply);
-  g_object_unref(call->resolve);
-  g_object_unref(call->reject);
-  delete call;
+  gboolean resolved = FALSE, is_json = FALSE;
+  GVariant* raw_payload = nullptr;
+  g_variant_get(params, "(bb@ay)", &resolved, &is_json, &raw_payload);
+  GVariantPtr payload(raw_payload);
+  GBytesPtr bytes = g_variant_get_size(payload.get()) == 0 ? mapped_payload(reply.get()) : nullptr;
+  if (!bytes) bytes.reset(g_variant_get_data_as_bytes(payload.get()));
+  JSCContext* context = jsc_value_get_context(call->resolve.get());
+  GObjectPtr<JSCValue> value;
+  if (is_json) {
+    gsize size = 0;
+    const char* text = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    if (size > 0 && text[size - 1] == '\0') value = adopt(jsc_value_new_from_json(context, text));
+    if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+  } else {
+    value = adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+  }
+  if (value) {
+    settle(resolved ? call->resolve.get() : call->reject.get(), value.get());
+  } else {
+    reject_with(call->reject.get(), "malformed answer from the application");
+  }
 }
 
 // The call body: raw bytes for an ArrayBuffer or typed array, JSON text for anything else.
 // Returns null (and sets `error`) when the value cannot be serialised.
-GBytes* encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
+GBytesPtr encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
   *is_bytes = FALSE;
-  if (jsc_value_is_undefined(args)) return g_bytes_new_static("{}", 2);
+  if (jsc_value_is_undefined(args)) return GBytesPtr(g_bytes_new_static("{}", 2));
   // Bytes are measured before they are copied.
   if (jsc_value_is_array_buffer(args) || jsc_value_is_typed_array(args)) {
     gsize size = 0;
@@ -211,31 +215,29 @@ GBytes* encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
       return nullptr;
     }
     *is_bytes = TRUE;
-    return g_bytes_new(data, size);
+    return GBytesPtr(g_bytes_new(data, size));
   }
   JSCContext* context = jsc_value_get_context(args);
-  char* json = jsc_value_to_json(args, 0);
+  GCharPtr json(jsc_value_to_json(args, 0));
   if (JSCException* exception = jsc_context_get_exception(context)) {
     *error = std::string("the arguments cannot be sent: ") + jsc_exception_get_message(exception);
     jsc_context_clear_exception(context);
-    g_free(json);
     return nullptr;
   }
-  if (!json) return g_bytes_new_static("null", 4);  // functions and other values without JSON form
-  const std::size_t size = std::strlen(json);
+  if (!json) return GBytesPtr(g_bytes_new_static("null", 4));  // functions and other values without JSON form
+  const std::size_t size = std::strlen(json.get());
   if (size > celdor::platform::kMaxCallBodyBytes) {
     *error = celdor::platform::body_too_large_message(size);
-    g_free(json);
     return nullptr;
   }
-  return g_bytes_new_take(json, size);
+  return GBytesPtr(g_bytes_new_take(json.release(), size));
 }
 
 // post(command, args, resolve, reject): the one native entry point of the page interface.
 void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, gpointer data) {
   const auto* target = static_cast<const PostTarget*>(data);
   // Looked up by identifier: the page may have closed while a script still holds this function.
-  WebKitWebPage* page = webkit_web_extension_get_page(extension_data->extension, target->page_id);
+  WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, target->page_id);
   if (!page || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
   if (!jsc_value_is_string(command)) {
     reject_with(reject, "the command name must be a string");
@@ -244,85 +246,77 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
 
   gboolean is_bytes = FALSE;
   std::string error;
-  GBytes* body = encode_body(args, &is_bytes, &error);
+  GBytesPtr body = encode_body(args, &is_bytes, &error);
   if (!body) {
     reject_with(reject, error.c_str());
     return;
   }
-  GBytes* name_bytes = jsc_value_to_string_as_bytes(command);
+  GBytesPtr name_bytes(jsc_value_to_string_as_bytes(command));
   gsize name_size = 0;
-  const auto* name_data = static_cast<const char*>(g_bytes_get_data(name_bytes, &name_size));
+  const auto* name_data = static_cast<const char*>(g_bytes_get_data(name_bytes.get(), &name_size));
   const std::string name(name_data ? name_data : "", name_size);
-  g_bytes_unref(name_bytes);
   // The message carries the name as a C string, which would end it at a NUL: "x\0y" would be taken
   // for "x". No granted name holds a NUL, so such a call is refused here, its name kept whole.
   if (name.find('\0') != std::string::npos) {
     reject_with(reject, celdor::platform::not_allowed_message(name));
-    g_bytes_unref(body);
     return;
   }
   std::size_t too_long = 0;
   const auto url = calling_document_url(&too_long);
   if (!url) {
     reject_with(reject, celdor::platform::address_too_long_message(too_long));
-    g_bytes_unref(body);
     return;
   }
   // A big body goes in a sealed memory file, the message carrying an empty one.
-  GUnixFDList* files = nullptr;
+  GObjectPtr<GUnixFDList> files;
   gsize body_size = 0;
-  const void* body_data = g_bytes_get_data(body, &body_size);
+  const void* body_data = g_bytes_get_data(body.get(), &body_size);
   if (body_size >= celdor::platform::kInlinePayloadBytes) {
     if (auto file = celdor::platform::write_payload_file({static_cast<const char*>(body_data), body_size})) {
       const int fd = file.release();
-      files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-      g_bytes_unref(body);
-      body = g_bytes_new_static("", 0);
+      files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
+      body.reset(g_bytes_new_static("", 0));
     }
   }
+  // Floating, each taken by the next: the body's variant by the parameters, those by the message,
+  // and the message by the send.
   GVariant* params = g_variant_new("(sstb@ay)", name.c_str(), url->c_str(), target->document, is_bytes,
-                                   g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
-  g_bytes_unref(body);
-
-  auto* call = new PendingCall{static_cast<JSCValue*>(g_object_ref(resolve)), static_cast<JSCValue*>(g_object_ref(reject))};
-  WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(kInvokeMessage, params, files)
+                                   g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE));
+  WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(kInvokeMessage, params, files.get())
                                      : webkit_user_message_new(kInvokeMessage, params);
-  if (files) g_object_unref(files);
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
+  auto call = std::make_unique<PendingCall>(retain(resolve), retain(reject));
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
+                                       celdor::platform::callback_data(std::move(call)));
 }
 
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
-  const auto* extension = static_cast<const ExtensionData*>(data);
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  Extension& extension = *extension_state;
+  auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
 
   // A new document in the frame: the one before it no longer gets any event.
-  if (auto it = frame_document.find(frame); it != frame_document.end()) {
-    drop_document(it->second);
+  if (auto it = extension.frame_document.find(frame); it != extension.frame_document.end()) {
+    extension.documents.erase(it->second);
   } else {
     g_object_weak_ref(G_OBJECT(frame), on_frame_gone, nullptr);
   }
   const guint64 token = new_document_token();
-  frame_document[frame] = token;
+  extension.frame_document[frame] = token;
 
-  JSCValue* post_function = jsc_value_new_function(
-      context, nullptr, G_CALLBACK(post), new PostTarget{webkit_web_page_get_id(page), token},
-      [](gpointer target) { delete static_cast<PostTarget*>(target); }, G_TYPE_NONE, 4, JSC_TYPE_VALUE,
-      JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  JSCValue* factory = jsc_context_evaluate_with_source_uri(context, extension->interface_script.c_str(),
-                                                           static_cast<gssize>(extension->interface_script.size()),
-                                                           "celdor://localhost/interface.js", 1);
-  if (jsc_value_is_function(factory)) {
-    JSCValue* deliver = jsc_value_function_call(factory, JSC_TYPE_VALUE, post_function, G_TYPE_NONE);
-    if (deliver && jsc_value_is_function(deliver)) {
-      documents[token] = Document{webkit_web_page_get_id(page), deliver};
-    } else if (deliver) {
-      g_object_unref(deliver);
-    }
+  // The function owns its target, which goes when the engine collects it.
+  auto [target, drop_target] =
+      celdor::platform::owned_data(std::make_unique<PostTarget>(webkit_web_page_get_id(page), token));
+  auto post_function = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), target, drop_target,
+                                                    G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
+                                                    JSC_TYPE_VALUE));
+  auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
+                                                            static_cast<gssize>(extension.interface_script.size()),
+                                                            "celdor://localhost/interface.js", 1));
+  if (jsc_value_is_function(factory.get())) {
+    auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, post_function.get(), G_TYPE_NONE));
+    if (deliver && jsc_value_is_function(deliver.get()))
+      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver)};
   }
-  if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
-  g_object_unref(factory);
-  g_object_unref(post_function);
-  g_object_unref(context);
+  if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
 }
 
 // An event for one listening document of this page; a document that has gone gets nothing.
@@ -333,19 +327,17 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   guint64 token = 0, handler = 0;
   const char* event = nullptr;
   g_variant_get(params, "(tt&s)", &token, &handler, &event);
+  const auto& documents = extension_state->documents;
   auto it = documents.find(token);
   if (it == documents.end() || it->second.page_id != webkit_web_page_get_id(page)) return TRUE;
-  JSCValue* deliver = it->second.deliver;
+  JSCValue* deliver = it->second.deliver.get();
   JSCContext* context = jsc_value_get_context(deliver);
-  JSCValue* value = jsc_value_new_from_json(context, event);
-  JSCValue* key = jsc_value_new_number(context, static_cast<double>(handler));
-  if (value) {
-    if (JSCValue* result = jsc_value_function_call(deliver, JSC_TYPE_VALUE, key, JSC_TYPE_VALUE, value, G_TYPE_NONE))
-      g_object_unref(result);
-    g_object_unref(value);
-  }
+  auto value = adopt(jsc_value_new_from_json(context, event));
+  auto key = adopt(jsc_value_new_number(context, static_cast<double>(handler)));
+  // The call's result is not wanted: it goes at once.
+  if (value)
+    adopt(jsc_value_function_call(deliver, JSC_TYPE_VALUE, key.get(), JSC_TYPE_VALUE, value.get(), G_TYPE_NONE));
   if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
-  g_object_unref(key);
   return TRUE;
 }
 
@@ -362,8 +354,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* script = nullptr;
   g_variant_get(user_data, "(b&s)", &install, &script);
   if (!install) return;
-  extension_data = new ExtensionData{extension, script};
+  extension_state = new Extension{extension, script, {}, {}};  // never deleted: see Extension
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
-                   extension_data);
+                   nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/core/glib_data.hpp"
 #include "platform/core/session_bus.hpp"
 
 namespace celdor::platform {
@@ -64,11 +65,12 @@ void ColorScheme::on_connected(GObjectPtr<GDBusConnection> connection) {
 void ColorScheme::read(bool newer) {
   g_dbus_connection_call(connection_.get(), kPortal, kPortalPath, kSettings, newer ? "ReadOne" : "Read",
                          g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                         cancellable_.get(), &ColorScheme::on_read, new Reading{this, newer});
+                         cancellable_.get(), &ColorScheme::on_read,
+                         callback_data(std::make_unique<Reading>(this, newer)));
 }
 
 void ColorScheme::on_read(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
+  const auto reading = take_callback_data<Reading>(data);
   GError* raw_error = nullptr;
   GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
   GErrorPtr error(raw_error);

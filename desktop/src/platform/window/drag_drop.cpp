@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
@@ -138,9 +139,12 @@ void on_data(GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionD
 }  // namespace
 
 void watch_file_drops(WebKitWebView* view, std::function<void(const DropEvent&)> handler) {
-  auto* watch = new DropWatch;
-  watch->handler = std::move(handler);
-  g_object_set_data_full(G_OBJECT(view), "celdor-drop-watch", watch, [](gpointer p) { delete static_cast<DropWatch*>(p); });
+  auto owned = std::make_unique<DropWatch>();
+  owned->handler = std::move(handler);
+  DropWatch* watch = owned.get();
+  // The view keeps the watch, and deletes it as it goes.
+  auto [data, drop_watch] = owned_data(std::move(owned));
+  g_object_set_data_full(G_OBJECT(view), "celdor-drop-watch", data, drop_watch);
   g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), watch);
   g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), watch);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), watch);

@@ -45,18 +45,19 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
                                        ClosedCallback on_closed) {
   std::unique_ptr<Window> self(new Window(config, std::move(on_closed)));
 
-  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_ref_sink(self->window_);
-  gtk_window_set_title(self->window_, config.title.c_str());
-  gtk_window_set_default_size(self->window_, config.width, config.height);
-  apply_size_limits(self->window_, config);
-  gtk_window_set_resizable(self->window_, config.resizable);
-  gtk_window_set_decorated(self->window_, config.decorations);
-  gtk_window_set_keep_above(self->window_, config.always_on_top);
-  gtk_window_set_skip_taskbar_hint(self->window_, config.skip_taskbar);
-  gtk_window_set_accept_focus(self->window_, config.focus);
-  gtk_window_set_focus_on_map(self->window_, config.focus);
-  apply_icon(self->window_, icon);
+  // No reference comes with it (GTK owns its toplevels until they are destroyed): this one is ours.
+  self->window_ = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = self->window_.get();
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, config.width, config.height);
+  apply_size_limits(window, config);
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+  gtk_window_set_accept_focus(window, config.focus);
+  gtk_window_set_focus_on_map(window, config.focus);
+  apply_icon(window, icon);
 
   auto settings = adopt(make_settings(config.webview));
   self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
@@ -69,32 +70,33 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(column), self->find_bar_->widget());
   gtk_container_add(GTK_CONTAINER(column), overlay);
-  gtk_container_add(GTK_CONTAINER(self->window_), column);
+  gtk_container_add(GTK_CONTAINER(window), column);
   self->overlay_ = GTK_OVERLAY(overlay);
   self->load_progress_ = std::make_unique<LoadProgress>(self->web_view_, self->overlay_);
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
   self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
-  self->close_guard_ = std::make_unique<CloseGuard>(self->window_, self->web_view_);
-  self->shortcuts_ = std::make_unique<Shortcuts>(self->window_, self->web_view_, *self->find_bar_);
-  g_signal_connect(self->window_, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
+  self->close_guard_ = std::make_unique<CloseGuard>(window, self->web_view_);
+  self->shortcuts_ = std::make_unique<Shortcuts>(window, self->web_view_, *self->find_bar_);
+  g_signal_connect(window, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
   g_signal_connect(self->web_view_, "print", G_CALLBACK(&Window::on_print), self.get());
 
-  if (config.maximized) gtk_window_maximize(self->window_);
-  if (config.fullscreen) gtk_window_fullscreen(self->window_);
+  if (config.maximized) gtk_window_maximize(window);
+  if (config.fullscreen) gtk_window_fullscreen(window);
   if (config.visible) {
-    gtk_widget_show_all(GTK_WIDGET(self->window_));
-    if (config.focus) gtk_window_present(self->window_);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    if (config.focus) gtk_window_present(window);
   }
   return self;
 }
 
+// A window still open goes with this object, without calling on_closed.
 Window::~Window() {
   if (!window_) return;
-  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(web_view_, this);
-  gtk_widget_destroy(GTK_WIDGET(window_));
-  g_object_unref(window_);
+  gtk_widget_destroy(GTK_WIDGET(window_.get()));
+  window_.reset();
 }
 
 void Window::load(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
@@ -112,8 +114,7 @@ gboolean Window::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) 
 
 void Window::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<Window*>(data);
-  g_object_unref(self->window_);
-  self->window_ = nullptr;
+  self->window_.reset();
   self->web_view_ = nullptr;
   self->overlay_ = nullptr;
   if (self->on_closed_) self->on_closed_(self);  // may delete self

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/context.hpp"
+#include "platform/core/gobject_ptr.hpp"
 #include "platform/window/close_guard.hpp"
 #include "platform/window/find_bar.hpp"
 #include "platform/window/load_progress.hpp"
@@ -38,7 +39,7 @@ class Window {
   // A window holds one web view, which carries the window's label.
   const std::string& webview_label() const { return config_.label; }
   const WindowConfig& config() const { return config_; }
-  GtkWindow* gtk_window() const { return window_; }
+  GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return web_view_; }
   // The origin whose pages share the grants of the program's own pages in this window, if any.
   const std::optional<WebOrigin>& server_origin() const { return server_origin_->get(); }
@@ -63,9 +64,11 @@ class Window {
 
   WindowConfig config_;
   ClosedCallback on_closed_;
-  GtkWindow* window_ = nullptr;  // owned by the toolkit while it is shown
-  WebKitWebView* web_view_ = nullptr;
-  GtkOverlay* overlay_ = nullptr;  // owned by the window
+  // Our own reference, so that it stays valid until the window is destroyed (closed, or by
+  // ~Window); dropped then, null afterwards.
+  GObjectPtr<GtkWindow> window_;
+  WebKitWebView* web_view_ = nullptr;  // owned by the window; null once it is destroyed
+  GtkOverlay* overlay_ = nullptr;      // owned by the window; null once it is destroyed
   std::unique_ptr<ServerOrigin> server_origin_;
   std::unique_ptr<UserActivation> user_activation_;
   std::unique_ptr<Notice> notice_;
