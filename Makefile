@@ -38,11 +38,7 @@ lint: deps
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
-check-# The house style (.clang-format) and the analyser's checks (.clang-tidy); fails on any finding.
-lint: deps
-	@JOBS=$(JOBS) scripts/lint $(LINT_BUILD_DIR)
-
-package: build
+check-package: build
 	@scripts/check-package $(BUILD_DIR)
 
 screenshot: build

@@ -218,7 +218,7 @@ double connection_page_ms() {
   };
   const bool seen = test::run_until(watch, 10s);
   g_signal_handler_disconnect(view, handler);
-  if (!seen) return -1;
+  if (!seen || !shown || !left) return -1;
   return std::chrono::duration<double, std::milli>(*shown - *left).count();
 }
 

@@ -65,7 +65,7 @@ TEST(CallMessage, DecodesOneJsonValueOrPassesBytes) {
 TEST(CallMessage, PutsLongStringsBackIntoTheirObject) {
   using namespace std::string_literals;
   // The object, a NUL, the list of [member, size], a NUL, the strings' bytes.
-  const auto parts = [](std::string object, std::string list, std::string texts) {
+  const auto parts = [](const std::string& object, const std::string& list, const std::string& texts) {
     return object + '\0' + list + '\0' + texts;
   };
   auto joined = decode_body(false, parts(R"({"path":"/tmp/a"})", R"([["content",7],["other",3]])", "\xC3\xA9t\xC3\xA9\0!abc"s));

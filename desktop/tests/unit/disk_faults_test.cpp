@@ -37,7 +37,7 @@ const std::string kDenied = "Permission denied (os error 13)";
 #define MOUNT_OR_SKIP(disk, options)                                                    \
   auto disk##_mounted = PrivateDisk::mount(options);                                    \
   if (!disk##_mounted) GTEST_SKIP() << "no private tmpfs: " << disk##_mounted.error(); \
-  const PrivateDisk& disk = **disk##_mounted
+  const PrivateDisk& disk = **disk##_mounted  // NOLINT(bugprone-macro-parentheses): a name
 
 std::string written(const std::string& path, const std::string& content) {
   auto result = write_text_file(path, content);
@@ -74,7 +74,7 @@ std::string text_of(std::size_t bytes, char fill) {
 }
 
 TEST(DiskFull, AWriteThatRunsOutOfSpaceAnswersSoAndLeavesTheDocumentAsItWas) {
-  const std::string original = text_of(10 * 1024, 'o');
+  const std::string original = text_of(std::size_t{10} << 10, 'o');
   struct Case {
     const char* what;
     bool exists, hard_linked, as_nobody;
@@ -82,12 +82,12 @@ TEST(DiskFull, AWriteThatRunsOutOfSpaceAnswersSoAndLeavesTheDocumentAsItWas) {
     std::string answer;  // the document keeps its old content unless this is "ok"
   };
   const Case cases[] = {
-      {"replaced by rename", true, false, false, 16 * kPage, 256 * 1024, "Écriture impossible : " + kNoSpace},
-      {"overwritten in place, a second hard link", true, true, false, 16 * kPage, 256 * 1024,
+      {"replaced by rename", true, false, false, 16 * kPage, std::size_t{256} << 10, "Écriture impossible : " + kNoSpace},
+      {"overwritten in place, a second hard link", true, true, false, 16 * kPage, std::size_t{256} << 10,
        "Écriture impossible : " + kNoSpace},
-      {"overwritten in place, a folder the user may not write", true, false, true, 16 * kPage, 256 * 1024,
+      {"overwritten in place, a folder the user may not write", true, false, true, 16 * kPage, std::size_t{256} << 10,
        "Écriture impossible : " + kNoSpace},
-      {"a new document", false, false, false, 16 * kPage, 256 * 1024, "Écriture impossible : " + kNoSpace},
+      {"a new document", false, false, false, 16 * kPage, std::size_t{256} << 10, "Écriture impossible : " + kNoSpace},
       // The rename needs room for a second copy, however short.
       {"replaced by rename, shorter, on a full disk", true, false, false, 0, 1024, "Écriture impossible : " + kNoSpace},
       // Overwriting takes no new room.

@@ -35,9 +35,9 @@ TEST(WriteTextFile, CreatesAndReplacesWholeFilesByteForByte) {
   const std::string contents[] = {
       "premier jet, assez long pour qu'un texte plus court le remplace\r\n",
       std::string("court\0\n", 7),
-      "\xEF\xBB\xBF" "caf\xC3\xA9\n",
+      "\357\273\277caf\xC3\xA9\n",  // the byte order mark in octal, which ends after three digits
       "",
-      std::string(2 * 1024 * 1024, 'z'),
+      std::string(std::size_t{2} << 20, 'z'),
   };
   for (const auto& content : contents) {
     ASSERT_EQ(write_text_file(path, content), std::monostate{});
@@ -171,7 +171,7 @@ TEST(WriteTextFile, WritesInPlaceRatherThanGiveTheFileAwayFromItsOwner) {
 std::string write_with_size_limit(const std::string& path, const std::string& content, bool as_nobody) {
   return test::run_in_child(
       [&] {
-        if (!test::limit_file_size(64 * 1024)) return std::string("setrlimit failed");
+        if (!test::limit_file_size(rlim_t{64} << 10)) return std::string("setrlimit failed");
         return outcome(path, content);
       },
       as_nobody);
@@ -179,7 +179,7 @@ std::string write_with_size_limit(const std::string& path, const std::string& co
 
 TEST(WriteTextFile, AWriteThatFailsPartWayLeavesTheDocumentAsItWas) {
   const std::string original = "# Original\n" + std::string(1000, 'o');
-  const std::string larger = std::string(1024 * 1024, 'n');
+  const std::string larger = std::string(std::size_t{1} << 20, 'n');
   const std::string message = kFailed + system_error_text(EFBIG);
 
   {  // replaced by rename

@@ -20,7 +20,7 @@ class ServerGrants : public ::testing::Test {
  protected:
   // Starts the program with `server_url` as the server address and waits until the start page has
   // left and `expected` (by default the same address) has loaded.
-  void start(const std::string& server_url, std::optional<std::string> expected = std::nullopt) {
+  void start(const std::string& server_url, const std::optional<std::string>& expected = std::nullopt) {
     url_.emplace("KELVANTO_SERVER_URL", server_url);
     app_ = build_app(test_context({}, "index.html"), startup_path_, admitted_);
     app_->set_call_observer([this](std::string_view command, const platform::Caller& caller, bool admitted) {

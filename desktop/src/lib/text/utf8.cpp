@@ -14,7 +14,7 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at, std::size_t
   std::size_t length;
   unsigned char low = 0x80, high = 0xBF;  // range of the second byte
   // One branch per row of the table of well-formed sequences, alike or not.
-  // NOLINTNEXTLINE(bugprone-branch-clone)
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (lead >= 0xC2 && lead <= 0xDF) length = 2;
   else if (lead == 0xE0) length = 3, low = 0xA0;
   else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
@@ -24,6 +24,7 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t at, std::size_t
   else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
   else if (lead == 0xF4) length = 4, high = 0x8F;
   else return 0;
+  // NOLINTEND(bugprone-branch-clone)
 
   for (std::size_t i = 1; i < length; ++i) {
     if (at + i >= s.size()) return 0;
