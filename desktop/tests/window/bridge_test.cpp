@@ -103,5 +103,11 @@ TEST_F(Bridge, TheInterfaceIsFrozenAndHidden) {
   EXPECT_EQ(result.value, "[false,true,true,false]");
 }
 
+TEST_F(Bridge, TheInterfacesComeInTheirOrder) {
+  // The framework's own namespaces, then the file chooser's, then the opener's.
+  EXPECT_EQ(run_script(view(), "return Object.keys(window.celdor);").value,
+            R"(["invoke","app","event","window","webview","path","dialog","opener"])");
+}
+
 }  // namespace
 }  // namespace celdor::test

@@ -7,12 +7,10 @@
 
 namespace celdor {
 
-// Their page interfaces are installed in this order, after the framework's own. With the file
-// chooser's first, a loaded machine lost the page's second "leave this page?" question on close
-// (Closing.UnsavedWorkAsksFirstAndStayingKeepsThePage); the cause is not known yet.
+// Their page interfaces are installed in this order, after the framework's own.
 void add_services(platform::Builder& builder) {
-  builder.service(std::make_unique<platform::OpenerService>());
   builder.service(std::make_unique<platform::FileChooserService>());
+  builder.service(std::make_unique<platform::OpenerService>());
 }
 
 }  // namespace celdor
