@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "check.hpp"
-#include "lib/dispatch/args.hpp"
 #include "lib/dispatch/run_with_args.hpp"
 #include "platform/bridge/arg_errors.hpp"
+#include "platform/bridge/args.hpp"
 #include "platform/bridge/call_message.hpp"
-#include "platform/core_services/args.hpp"
 
 namespace {
 
@@ -77,7 +76,7 @@ Number read_number(std::string_view text) {
 
 // describe_json_value names the value so that it reads back as the same value.
 void check_description(const json& value) {
-  const std::string text = celdor::describe_json_value(value);
+  const std::string text = platform::describe_json_value(value);
   const auto quoted = [&](std::string_view prefix) {
     expect(starts_with(text, prefix) && text.size() > prefix.size() && text.back() == '`', "number in back quotes");
     return std::string_view(text).substr(prefix.size(), text.size() - prefix.size() - 1);
@@ -106,18 +105,26 @@ void check_description(const json& value) {
 void check_operation_args(const platform::Invoke& call, const std::string& key) {
   const bool bytes = std::holds_alternative<platform::RawBytes>(call.body);
   const json* found = member_of(call.body, key);
-  const std::string type_error = platform::invalid_args(call.command, key, "invalid type: ");
+  const auto type_error = [&](std::string_view expected) {
+    return platform::invalid_args(call.command, key,
+                                  "invalid type: " + platform::describe_json_value(*found) + ", expected " + std::string(expected));
+  };
 
   auto text = platform::string_arg(call, key);
   if (bytes) expect(!text && text.error() == platform::bytes_payload(call.command, key), "bytes body refused");
   else if (!found) expect(!text && text.error() == platform::missing_key(call.command, key), "missing key named");
   else if (found->is_string()) expect(text && *text == found->get_ref<const std::string&>(), "string taken whole");
-  else expect(!text && starts_with(text.error(), type_error), "wrong type named");
+  else expect(!text && text.error() == type_error("a string"), "wrong type named as the commands name it");
 
   auto optional = platform::optional_string_arg(call, key);
   if (!bytes && (!found || found->is_null())) expect(optional && !*optional, "absent or null gives nothing");
   if (optional && *optional) expect(found && found->is_string() && **optional == found->get_ref<const std::string&>(),
                                     "an optional string is the member");
+
+  auto flag = platform::optional_bool_arg(call, key);
+  if (!bytes && (!found || found->is_null())) expect(flag && !*flag, "absent or null gives no flag");
+  else if (found && found->is_boolean()) expect(flag && *flag == found->get<bool>(), "a flag is the member");
+  else if (found) expect(!flag && flag.error() == type_error("true or false"), "a flag of the wrong type named");
 
   auto strings = platform::strings_arg(call, key);
   if (strings) {
@@ -161,7 +168,7 @@ void check_command_args(std::string_view bytes, bool is_bytes, const std::array<
     else if (is_bytes) first_error = platform::bytes_payload(kCommand, key);
     else if (!found) first_error = platform::missing_key(kCommand, key);
     else first_error = platform::invalid_args(kCommand, key,
-                                              "invalid type: " + celdor::describe_json_value(*found) + ", expected a string");
+                                              "invalid type: " + platform::describe_json_value(*found) + ", expected a string");
   }
 
   std::vector<platform::Answer> answers;

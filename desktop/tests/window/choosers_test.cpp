@@ -346,16 +346,21 @@ TEST_F(Choosers, ThePageOpensChoosersThroughCeldorDialog) {
 TEST_F(Choosers, BadDialogArgumentsAreRefusedAndShowNothing) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"'dialog:message'", "{}", "invalid args `message` for command `dialog:message`: missing required key"},
-      {"'dialog:message'", "{message: 42}", "invalid args `message` for command `dialog:message`: expected a string"},
+      {"'dialog:message'", "{message: 42}",
+       "invalid args `message` for command `dialog:message`: invalid type: integer `42`, expected a string"},
       {"'dialog:message'", "{message: 'x', kind: 'loud'}",
-       "invalid args `kind` for command `dialog:message`: expected one of info warning error"},
+       "invalid args `kind` for command `dialog:message`: invalid value: string \"loud\", expected one of info "
+       "warning error"},
       {"'dialog:message'", "{message: 'x', buttons: 'maybe'}",
-       "invalid args `buttons` for command `dialog:message`: expected one of ok ok_cancel yes_no"},
-      {"'dialog:open'", "{directory: 'yes'}", "invalid args `directory` for command `dialog:open`: expected true or false"},
+       "invalid args `buttons` for command `dialog:message`: invalid value: string \"maybe\", expected one of ok "
+       "ok_cancel yes_no"},
+      {"'dialog:open'", "{directory: 'yes'}",
+       "invalid args `directory` for command `dialog:open`: invalid type: string \"yes\", expected true or false"},
       {"'dialog:open'", "{filters: [{name: 'Texte'}]}",
-       "invalid args `filters` for command `dialog:open`: expected a list of filters, each with a name and a list of "
-       "extensions"},
-      {"'dialog:save'", "{filename: 7}", "invalid args `filename` for command `dialog:save`: expected a string"},
+       "invalid args `filters` for command `dialog:open`: invalid type: sequence, expected a list of filters, each "
+       "with a name and a list of extensions"},
+      {"'dialog:save'", "{filename: 7}",
+       "invalid args `filename` for command `dialog:save`: invalid type: integer `7`, expected a string"},
       {"'dialog:save'", "new ArrayBuffer(2)",
        "invalid args for command `dialog:save`: expected an object of named arguments"},
   };

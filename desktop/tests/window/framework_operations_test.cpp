@@ -201,8 +201,8 @@ TEST_F(FrameworkOperations, BadArgumentsAreRejectedWithTheirReason) {
       {"path:resolve_directory", "{directory: 'nowhere'}", "unknown base directory `nowhere`"},
       {"event:listen", "{event: 'x'}", "invalid args `handler` for command `event:listen`: command event:listen missing required key handler"},
       {"event:listen", "{event: 'x', handler: -1}",
-       "invalid args `handler` for command `event:listen`: invalid type: number `-1`, expected a whole number from 0 "
-       "to 2^53"},
+       "invalid args `handler` for command `event:listen`: invalid type: integer `-1`, expected a whole number from "
+       "0 to 2^53"},
       {"event:emit", "{event: ''}", "invalid args `event` for command `event:emit`: the event name is empty"},
       {"window:monitor_from_point", "{x: 1}",
        "invalid args `y` for command `window:monitor_from_point`: command window:monitor_from_point missing required key y"},

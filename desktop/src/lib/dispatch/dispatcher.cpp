@@ -15,9 +15,9 @@
 #include "lib/commands/server_url.hpp"
 #include "lib/commands/write_text_file.hpp"
 #include "lib/dispatch/answer.hpp"
-#include "lib/dispatch/args.hpp"
 #include "lib/dispatch/run_with_args.hpp"
 #include "lib/settings/save_server_url.hpp"
+#include "platform/bridge/args.hpp"
 #include "platform/core/application.hpp"
 
 namespace celdor {
@@ -45,7 +45,7 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
       {"get_server_url", [](Invoke& call) { send(call.responder, get_server_url()); }},
       {"describe_server_url", [](Invoke& call) { send(call.responder, nlohmann::json(describe_server_url())); }},
       {"save_server_url", [](Invoke& call) {
-         auto url = take_string_arg(call.body, call.command, "url");
+         auto url = platform::take_string_arg(call, "url");
          if (!url) return call.responder.reject(std::move(url.error()));
          auto saved = save_server_url(*url);
          const bool restart = saved.has_value();
@@ -78,7 +78,7 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
       {"pick_save_path", [](Invoke& call) {
          run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
            // Taken on the task: an argument error is answered from there, before any chooser.
-           auto filename = take_string_arg(call.body, call.command, "filename");
+           auto filename = platform::take_string_arg(call, "filename");
            if (!filename) return call.responder.reject(std::move(filename.error()));
            answer_pick(call.responder, pick_save_path(chooser, std::move(*filename)));
          });

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "lib/dispatch/answer.hpp"
-#include "lib/dispatch/args.hpp"
+#include "platform/bridge/args.hpp"
 #include "platform/bridge/invoke.hpp"
 
 namespace celdor {
@@ -20,7 +20,7 @@ template <std::size_t N, class Command>
 void run_with_args(platform::Invoke& call, const std::array<std::string_view, N>& keys, Command&& command) {
   std::array<std::string, N> values;
   for (std::size_t i = 0; i < N; ++i) {
-    auto value = take_string_arg(call.body, call.command, keys[i]);
+    auto value = platform::take_string_arg(call, keys[i]);
     if (!value) {
       call.responder.reject(std::move(value.error()));
       return;

@@ -2,8 +2,8 @@
 // event:emit_to {target, event, payload}: target is a web view's label. A listener belongs to the
 // document that registered it and only hears events while that document is shown.
 #include "platform/bridge/arg_errors.hpp"
+#include "platform/bridge/args.hpp"
 #include "platform/core/application.hpp"
-#include "platform/core_services/args.hpp"
 #include "platform/core_services/core_services.hpp"
 
 namespace celdor::platform {

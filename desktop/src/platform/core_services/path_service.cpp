@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
+#include "platform/bridge/args.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
-#include "platform/core_services/args.hpp"
 #include "platform/core_services/core_services.hpp"
 #include "platform/core_services/path_ops.hpp"
 

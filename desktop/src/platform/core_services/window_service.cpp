@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/bridge/args.hpp"
 #include "platform/core/application.hpp"
-#include "platform/core_services/args.hpp"
 #include "platform/core_services/core_services.hpp"
 #include "platform/window/color_scheme.hpp"
 

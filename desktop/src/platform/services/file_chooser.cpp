@@ -51,42 +51,27 @@ ChooserAnswer chosen_item(GtkFileChooser* chooser) {
   return ChosenItem{ChosenItem::Kind::url, uri.get()};
 }
 
-// --- Arguments of the page operations: every member is optional except a message's text. ---
+// --- Arguments of the page operations: every member is optional except a message's text, a null
+// member counts as absent, and the first member that cannot be taken is the one the call is
+// refused for. ---
 
 class OperationArgs {
  public:
-  OperationArgs(const Body& body, std::string_view command) : command_(command) {
-    static const nlohmann::json kNone = nlohmann::json::object();
-    const auto* json = std::get_if<nlohmann::json>(&body);
-    if (json && json->is_object()) object_ = json;
-    else if (json && json->is_null()) object_ = &kNone;
-    else error_ = "invalid args for command `" + std::string(command) + "`: expected an object of named arguments";
+  explicit OperationArgs(const Invoke& call) : call_(call) {
+    const auto* json = std::get_if<nlohmann::json>(&call.body);
+    if (!json || !(json->is_object() || json->is_null()))
+      error_ = "invalid args for command `" + call.command + "`: expected an object of named arguments";
   }
 
   const std::optional<std::string>& error() const { return error_; }
 
   std::optional<std::string> text(std::string_view key, bool required = false) {
-    const auto* member = find(key);
-    if (!member) {
-      if (required) fail(key, "missing required key");
-      return std::nullopt;
-    }
-    if (!member->is_string()) {
-      fail(key, "expected a string");
-      return std::nullopt;
-    }
-    return member->get<std::string>();
+    auto found = kept(optional_string_arg(call_, key));
+    if (!found && required) fail(invalid_args(call_.command, key, "missing required key"));
+    return found;
   }
 
-  bool flag(std::string_view key) {
-    const auto* member = find(key);
-    if (!member) return false;
-    if (!member->is_boolean()) {
-      fail(key, "expected true or false");
-      return false;
-    }
-    return member->get<bool>();
-  }
+  bool flag(std::string_view key) { return kept(optional_bool_arg(call_, key)).value_or(false); }
 
   template <class T>
   T choice(std::string_view key, std::initializer_list<std::pair<std::string_view, T>> choices, T fallback) {
@@ -94,16 +79,21 @@ class OperationArgs {
     if (!name) return fallback;
     for (const auto& [choice_name, value] : choices)
       if (*name == choice_name) return value;
-    std::string expected = "expected one of";
+    std::string expected = "one of";
     for (const auto& choice : choices) expected.append(" ").append(choice.first);
-    fail(key, expected);
+    fail(invalid_value(call_.command, key, *name, expected));
     return fallback;
   }
 
   std::vector<FileFilter> filters(std::string_view key) {
     std::vector<FileFilter> filters;
-    const auto* member = find(key);
-    if (!member) return filters;
+    if (error_) return filters;
+    auto member = value_arg(call_, key);
+    if (!member) {
+      fail(std::move(member.error()));
+      return filters;
+    }
+    if (member->is_null()) return filters;
     const auto is_filter = [](const nlohmann::json& f) {
       if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
           !f["extensions"].is_array())
@@ -111,7 +101,7 @@ class OperationArgs {
       return std::ranges::all_of(f["extensions"], [](const auto& e) { return e.is_string(); });
     };
     if (!member->is_array() || !std::ranges::all_of(*member, is_filter)) {
-      fail(key, "expected a list of filters, each with a name and a list of extensions");
+      fail(wrong_type(call_.command, key, *member, "a list of filters, each with a name and a list of extensions"));
       return filters;
     }
     for (const auto& f : *member)
@@ -120,20 +110,22 @@ class OperationArgs {
   }
 
  private:
-  // A null member counts as absent, as an unset option does.
-  const nlohmann::json* find(std::string_view key) const {
-    if (!object_) return nullptr;
-    auto it = object_->find(key);
-    return it == object_->end() || it->is_null() ? nullptr : &*it;
+  // After the first error the rest is not read: only that one is answered.
+  template <class T>
+  std::optional<T> kept(Arg<std::optional<T>> taken) {
+    if (error_) return std::nullopt;
+    if (!taken) {
+      fail(std::move(taken.error()));
+      return std::nullopt;
+    }
+    return std::move(*taken);
   }
 
-  void fail(std::string_view key, std::string_view detail) {
-    if (!error_)
-      error_ = invalid_args(command_, key, detail);
+  void fail(std::string message) {
+    if (!error_) error_ = std::move(message);
   }
 
-  std::string_view command_;
-  const nlohmann::json* object_ = nullptr;
+  const Invoke& call_;
   std::optional<std::string> error_;
 };
 
@@ -252,44 +244,57 @@ std::optional<ChooserAnswer> FileChooserService::choose(ChooserRequest request) 
   });
 }
 
+Arg<MessageRequest> message_request(const Invoke& call) {
+  OperationArgs args(call);
+  MessageRequest request;
+  request.message = args.text("message", true).value_or("");
+  request.title = args.text("title");
+  request.kind = args.choice<MessageKind>(
+      "kind", {{"info", MessageKind::info}, {"warning", MessageKind::warning}, {"error", MessageKind::error}},
+      MessageKind::info);
+  request.buttons = args.choice<MessageButtons>(
+      "buttons",
+      {{"ok", MessageButtons::ok}, {"ok_cancel", MessageButtons::ok_cancel}, {"yes_no", MessageButtons::yes_no}},
+      MessageButtons::ok);
+  request.ok_label = args.text("ok");
+  request.cancel_label = args.text("cancel");
+  if (args.error()) return std::unexpected(*args.error());
+  return request;
+}
+
+Arg<ChooserRequest> chooser_request(const Invoke& call, bool save) {
+  OperationArgs args(call);
+  ChooserRequest request;
+  request.title = args.text("title");
+  request.filters = args.filters("filters");
+  if (save) {
+    request.mode = ChooserMode::save;
+    request.suggested_name = args.text("filename");
+  } else {
+    request.mode = args.flag("directory") ? ChooserMode::folder : ChooserMode::open;
+  }
+  if (args.error()) return std::unexpected(*args.error());
+  return request;
+}
+
 bool FileChooserService::handle(std::string_view operation, Invoke& call) {
-  OperationArgs args(call.body, call.command);
   if (operation == "message") {
-    MessageRequest request;
-    request.message = args.text("message", true).value_or("");
-    request.title = args.text("title");
-    request.kind = args.choice<MessageKind>(
-        "kind", {{"info", MessageKind::info}, {"warning", MessageKind::warning}, {"error", MessageKind::error}},
-        MessageKind::info);
-    request.buttons = args.choice<MessageButtons>(
-        "buttons",
-        {{"ok", MessageButtons::ok}, {"ok_cancel", MessageButtons::ok_cancel}, {"yes_no", MessageButtons::yes_no}},
-        MessageButtons::ok);
-    request.ok_label = args.text("ok");
-    request.cancel_label = args.text("cancel");
-    if (args.error()) {
-      call.responder.reject(*args.error());
+    auto request = message_request(call);
+    if (!request) {
+      call.responder.reject(std::move(request.error()));
       return true;
     }
-    show_message(std::move(request),
+    show_message(std::move(*request),
                  [responder = std::move(call.responder)](bool ok) mutable { responder.resolve(ok); });
     return true;
   }
   if (operation == "open" || operation == "save") {
-    ChooserRequest request;
-    request.title = args.text("title");
-    request.filters = args.filters("filters");
-    if (operation == "save") {
-      request.mode = ChooserMode::save;
-      request.suggested_name = args.text("filename");
-    } else {
-      request.mode = args.flag("directory") ? ChooserMode::folder : ChooserMode::open;
-    }
-    if (args.error()) {
-      call.responder.reject(*args.error());
+    auto request = chooser_request(call, operation == "save");
+    if (!request) {
+      call.responder.reject(std::move(request.error()));
       return true;
     }
-    show(std::move(request), answer_with_path(std::move(call.responder)));
+    show(std::move(*request), answer_with_path(std::move(call.responder)));
     return true;
   }
   return false;

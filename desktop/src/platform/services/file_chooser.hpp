@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bridge/args.hpp"
 #include "platform/core/service.hpp"
 
 namespace celdor::platform {
@@ -62,6 +63,11 @@ struct MessageRequest {
   std::optional<std::string> ok_label;      // the affirmative button (OK or Yes)
   std::optional<std::string> cancel_label;  // the other button (Cancel or No)
 };
+
+// What the page operations ask for, read from a call's arguments; the error is the whole message
+// the call is refused with.
+Arg<MessageRequest> message_request(const Invoke& call);             // dialog:message
+Arg<ChooserRequest> chooser_request(const Invoke& call, bool save);  // dialog:open, dialog:save
 
 class FileChooserService final : public Service {
  public:

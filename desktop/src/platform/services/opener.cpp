@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "platform/acl/glob.hpp"
+#include "platform/bridge/args.hpp"
 #include "platform/bridge/page_trust.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/session_bus.hpp"
-#include "platform/core_services/args.hpp"
 
 namespace celdor::generated {
 extern const unsigned char opener_script[];
