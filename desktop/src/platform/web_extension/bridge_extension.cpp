@@ -13,7 +13,6 @@
 // s event as JSON text).
 #include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -132,19 +131,6 @@ void reject_with(JSCValue* reject, std::string_view message) {
   settle(reject, value.get());
 }
 
-// The pages of a payload file mapped into this process, unmapped with their holder.
-class Mapping {
- public:
-  Mapping(void* data, std::size_t size) : data_(data), size_(size) {}
-  ~Mapping() { munmap(data_, size_); }
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-
- private:
-  void* data_;
-  std::size_t size_;
-};
-
 // A big answer's bytes, mapped from the sealed memory file that came with it; null when there is
 // none.
 GBytesPtr mapped_payload(WebKitUserMessage* reply) {
@@ -154,11 +140,13 @@ GBytesPtr mapped_payload(WebKitUserMessage* reply) {
   if (!file) return nullptr;
   const auto size = celdor::platform::payload_file_size(file.get());
   if (!size || *size == 0) return nullptr;
-  void* data = mmap(nullptr, *size, PROT_READ, MAP_PRIVATE, file.get(), 0);
-  if (data == MAP_FAILED) return nullptr;
+  auto mapped = celdor::platform::PayloadMapping::map(file.get(), *size);
+  if (!mapped) return nullptr;
   // The bytes keep the mapping until their last reference goes.
-  auto [mapping, unmap] = celdor::platform::owned_data(std::make_unique<Mapping>(data, *size));
-  return GBytesPtr(g_bytes_new_with_free_func(data, *size, unmap, mapping));
+  auto held = std::make_unique<celdor::platform::PayloadMapping>(std::move(*mapped));
+  const std::string_view bytes = held->bytes();
+  auto [mapping, unmap] = celdor::platform::owned_data(std::move(held));
+  return GBytesPtr(g_bytes_new_with_free_func(bytes.data(), bytes.size(), unmap, mapping));
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
