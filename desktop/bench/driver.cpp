@@ -18,8 +18,8 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,7 +165,11 @@ void measure_flush(std::vector<Row>& rows) {
     const std::string target = folder + "/doc.md";
     Row row{"save of " + std::to_string(mib) + " MiB with its flushes (baseline: the same save unflushed; " +
                 filesystem_of(folder) + ")",
-            "ms", {}, {}, "the cost of durability", 1};
+            "ms",
+            {},
+            {},
+            "the cost of durability",
+            1};
     for (int i = 0; i < kFlushRuns; ++i) {
       auto start = Clock::now();
       if (!unflushed_save(target, content)) std::cerr << "celdor-bench: the unflushed save failed\n";
@@ -203,7 +207,8 @@ double connection_page_ms() {
       G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer out) {
         auto& left = *static_cast<std::optional<Clock::time_point>*>(out);
         if (left || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         if (g_str_has_prefix(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)), "http://"))
           left = Clock::now();
         return FALSE;
@@ -269,8 +274,8 @@ std::string machine() {
     }
   utsname host{};
   uname(&host);
-  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + host.sysname + " " +
-         host.release + ", WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + host.sysname + " " + host.release +
+         ", WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
          std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
 }
 
@@ -317,18 +322,18 @@ int main(int argc, char** argv) {
   measure_recovery(timings);
 
   std::ostringstream report;
-  report << "# Benchmark results\n\n"
-         << "Machine: " << machine() << ".\n\n"
-         << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
-            "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
-            "start-up and memory, the same program with the engine's own message handler with reply "
-            "(celdor-bench-baseline --handler) for page calls and documents, timed by the same page in each "
-            "program, a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
-            "durability. Peaks over document size count how many copies "
-            "of the document the UI process held at once, above what it held before.\n\n"
-         << table(rows)
-         << "\nRecovery, measured in the window itself (a failed run counts as -1):\n\n"
-         << timing_table(timings);
+  report
+      << "# Benchmark results\n\n"
+      << "Machine: " << machine() << ".\n\n"
+      << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
+         "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
+         "start-up and memory, the same program with the engine's own message handler with reply "
+         "(celdor-bench-baseline --handler) for page calls and documents, timed by the same page in each "
+         "program, a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
+         "durability. Peaks over document size count how many copies "
+         "of the document the UI process held at once, above what it held before.\n\n"
+      << table(rows) << "\nRecovery, measured in the window itself (a failed run counts as -1):\n\n"
+      << timing_table(timings);
   std::cout << report.str();
   std::ofstream(argv[1]) << report.str();
   return 0;

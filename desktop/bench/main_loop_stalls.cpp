@@ -20,7 +20,8 @@ std::unique_ptr<platform::Application> application(bool lanes) {
   add_services(builder);
   builder.manage(std::make_shared<AppState>(std::nullopt));
   builder.dispatcher(dispatch, lanes ? commands_run_in_order() : std::vector<std::string>{});
-  auto app = std::move(builder).build(test::test_context({{"/bench.html", "<!DOCTYPE html><title>bench</title>"}}, "bench.html"));
+  auto app = std::move(builder).build(
+      test::test_context({{"/bench.html", "<!DOCTYPE html><title>bench</title>"}}, "bench.html"));
   if (!app) return nullptr;
   test::wait_for_page(**app, "celdor://localhost/bench.html");
   return std::move(*app);
@@ -54,13 +55,25 @@ void measure_stalls(std::vector<Row>& rows) {
   test::TempDir dir;
   test::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
   const std::string path = nlohmann::json(dir.file("stall.md")).dump();
-  const std::string make = "window.doc = '| Ligne | Donn\\u00e9es \\u00e9t\\u00e9 | Prix \\u20ac |\\n'.repeat(1 << 21).slice(0, 64 << 20); return doc.length;";
-  const std::string save = "await celdor.invoke('write_text_file', {path: " + path + ", content: window.doc}); return true;";
-  const std::string read = "window.back = await celdor.invoke('read_text_file', {path: " + path + "}); return back.length;";
+  const std::string make =
+      "window.doc = '| Ligne | Donn\\u00e9es \\u00e9t\\u00e9 | Prix \\u20ac |\\n'.repeat(1 << 21).slice(0, 64 << 20); "
+      "return doc.length;";
+  const std::string save =
+      "await celdor.invoke('write_text_file', {path: " + path + ", content: window.doc}); return true;";
+  const std::string read =
+      "window.back = await celdor.invoke('read_text_file', {path: " + path + "}); return back.length;";
   Row write_row{"longest main-loop stall during a 64 MiB write_text_file (baseline: every command on the main thread)",
-                "ms", {}, {}, "≤ 16 ms", 1};
+                "ms",
+                {},
+                {},
+                "≤ 16 ms",
+                1};
   Row read_row{"longest main-loop stall during a 64 MiB read_text_file (baseline: every command on the main thread)",
-               "ms", {}, {}, "≤ 16 ms", 1};
+               "ms",
+               {},
+               {},
+               "≤ 16 ms",
+               1};
   auto on_main = application(false);
   auto in_lane = application(true);
   for (auto* app : {on_main.get(), in_lane.get()})

@@ -108,8 +108,8 @@ std::vector<double> series(const std::vector<Figures>& runs, const std::string& 
 
 Row row(std::string figure, std::string unit, const Runs& runs, const std::string& name, std::string target,
         int decimals, double scale = 1) {
-  return {std::move(figure),           std::move(unit), series(runs.baseline, name, scale),
-          series(runs.ours, name, scale), std::move(target), decimals};
+  return {std::move(figure), std::move(unit), series(runs.baseline, name, scale), series(runs.ours, name, scale),
+          std::move(target), decimals};
 }
 
 }  // namespace
@@ -128,8 +128,8 @@ void measure_pages(std::vector<Row>& rows, const std::string& program, const std
   char* dir = g_uri_escape_string(folder.path().c_str(), nullptr, FALSE);
   std::string sizes;
   for (const auto& document : kDocuments) sizes += (sizes.empty() ? "" : ",") + std::to_string(document.mib);
-  const Runs documents = run_interleaved(bare, ours, "mode=documents&dir=" + std::string(dir) + "&sizes=" + sizes,
-                                         kDocumentRuns);
+  const Runs documents =
+      run_interleaved(bare, ours, "mode=documents&dir=" + std::string(dir) + "&sizes=" + sizes, kDocumentRuns);
   g_free(dir);
   for (const auto& document : kDocuments) {
     const std::string mib = std::to_string(document.mib), label = mib + " MiB";
@@ -137,10 +137,10 @@ void measure_pages(std::vector<Row>& rows, const std::string& program, const std
     const double per_mib = 1.0 / document.mib;
     rows.push_back(row("write_text_file " + label, "ms", documents, save, document.save_target, 1));
     rows.push_back(row("read_text_file " + label, "ms", documents, read, document.read_target, 1));
-    rows.push_back(row("write_text_file " + label + ": UI peak over document size", "× size", documents,
-                       save + " peak", "≤ 3 copies", 2, per_mib));
-    rows.push_back(row("read_text_file " + label + ": UI peak over document size", "× size", documents,
-                       read + " peak", "≤ 3 copies", 2, per_mib));
+    rows.push_back(row("write_text_file " + label + ": UI peak over document size", "× size", documents, save + " peak",
+                       "≤ 3 copies", 2, per_mib));
+    rows.push_back(row("read_text_file " + label + ": UI peak over document size", "× size", documents, read + " peak",
+                       "≤ 3 copies", 2, per_mib));
   }
 }
 

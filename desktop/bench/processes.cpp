@@ -38,7 +38,8 @@ pid_t start_program(const std::vector<std::string>& argv_text, const std::string
   envp = g_environ_setenv(envp, "XDG_DATA_HOME", (home + "/data").c_str(), TRUE);
   envp = g_environ_setenv(envp, "GSETTINGS_BACKEND", "memory", TRUE);
   GPid pid = 0;
-  const bool spawned = g_spawn_async(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
+  const bool spawned =
+      g_spawn_async(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
   g_strfreev(envp);
   return spawned ? pid : 0;
 }

@@ -106,8 +106,9 @@ void check_operation_args(const platform::Invoke& call, const std::string& key) 
   const bool bytes = std::holds_alternative<platform::RawBytes>(call.body);
   const json* found = member_of(call.body, key);
   const auto type_error = [&](std::string_view expected) {
-    return platform::invalid_args(call.command, key,
-                                  "invalid type: " + platform::describe_json_value(*found) + ", expected " + std::string(expected));
+    return platform::invalid_args(
+        call.command, key,
+        "invalid type: " + platform::describe_json_value(*found) + ", expected " + std::string(expected));
   };
 
   auto text = platform::string_arg(call, key);
@@ -118,8 +119,9 @@ void check_operation_args(const platform::Invoke& call, const std::string& key) 
 
   auto optional = platform::optional_string_arg(call, key);
   if (!bytes && (!found || found->is_null())) expect(optional && !*optional, "absent or null gives nothing");
-  if (optional && *optional) expect(found && found->is_string() && **optional == found->get_ref<const std::string&>(),
-                                    "an optional string is the member");
+  if (optional && *optional)
+    expect(found && found->is_string() && **optional == found->get_ref<const std::string&>(),
+           "an optional string is the member");
 
   auto flag = platform::optional_bool_arg(call, key);
   if (!bytes && (!found || found->is_null())) expect(flag && !*flag, "absent or null gives no flag");
@@ -167,23 +169,28 @@ void check_command_args(std::string_view bytes, bool is_bytes, const std::array<
     if (found && found->is_string()) expected_values[i] = found->get_ref<const std::string&>();
     else if (is_bytes) first_error = platform::bytes_payload(kCommand, key);
     else if (!found) first_error = platform::missing_key(kCommand, key);
-    else first_error = platform::invalid_args(kCommand, key,
-                                              "invalid type: " + platform::describe_json_value(*found) + ", expected a string");
+    else
+      first_error = platform::invalid_args(
+          kCommand, key, "invalid type: " + platform::describe_json_value(*found) + ", expected a string");
   }
 
   std::vector<platform::Answer> answers;
   bool ran = false;
-  platform::Invoke call{std::string(kCommand), std::move(*body),
-                        platform::Responder(std::string(kCommand), [&](platform::Answer a) { answers.push_back(std::move(a)); }),
-                        {}};
-  celdor::run_with_args<2>(call, keys, [&](std::string first, std::string second) -> std::expected<std::string, std::string> {
-    ran = true;
-    expect(first == expected_values[0] && second == expected_values[1], "the command gets the members unchanged");
-    return first;
-  });
+  platform::Invoke call{
+      std::string(kCommand),
+      std::move(*body),
+      platform::Responder(std::string(kCommand), [&](platform::Answer a) { answers.push_back(std::move(a)); }),
+      {}};
+  celdor::run_with_args<2>(
+      call, keys, [&](std::string first, std::string second) -> std::expected<std::string, std::string> {
+        ran = true;
+        expect(first == expected_values[0] && second == expected_values[1], "the command gets the members unchanged");
+        return first;
+      });
   expect(answers.size() == 1, "answered exactly once");
   expect(ran == first_error.empty(), "the command runs only with every argument");
-  if (ran) expect(answers[0].ok && !answers[0].is_json && answers[0].payload == expected_values[0], "its result answers");
+  if (ran)
+    expect(answers[0].ok && !answers[0].is_json && answers[0].payload == expected_values[0], "its result answers");
   else expect(!answers[0].ok && answers[0].payload == first_error, "the first argument's error answers");
 }
 
@@ -206,7 +213,8 @@ void check_body(bool is_bytes, std::string_view bytes) {
   }
 
   const auto keys = keys_of(*body);
-  platform::Invoke call{std::string(kCommand), std::move(*body), platform::Responder("fuzz", [](platform::Answer) {}), {}};
+  platform::Invoke call{
+      std::string(kCommand), std::move(*body), platform::Responder("fuzz", [](platform::Answer) {}), {}};
   for (const auto& key : keys) check_operation_args(call, key);
   call.responder.resolve_null();
 

@@ -82,7 +82,8 @@ void check_parts(const std::string& path) {
   expect(base.find('/') == std::string::npos, "a name holds no separator");
   expect(!folder.empty() && (folder == "/" || !folder.ends_with('/')), "a folder, without a trailing separator");
   if (!base.empty())
-    expect(canonical(folder + "/" + base, deep_folder) == canonical(path, deep_folder), "the folder and the name make the path");
+    expect(canonical(folder + "/" + base, deep_folder) == canonical(path, deep_folder),
+           "the folder and the name make the path");
   expect(base.ends_with(ext), "the extension ends the name");
   if (!ext.empty())
     expect(ext.starts_with('.') && ext.find('.', 1) == std::string::npos && ext != base, "one dot, not the whole name");

@@ -39,12 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern = bytes.substr(0, nul), text = bytes.substr(nul + 1);
   const bool matched = celdor::platform::glob_match(pattern, text);
   expect(matched == table_match(pattern, text), "the same answer as the table");
-  if (pattern.find('*') == std::string_view::npos) expect(matched == (pattern == text), "without '*', equal texts only");
+  if (pattern.find('*') == std::string_view::npos)
+    expect(matched == (pattern == text), "without '*', equal texts only");
 
   const bool glib_reads_it = pattern.find('?') == std::string_view::npos && text.find('\0') == std::string_view::npos &&
                              g_utf8_validate(pattern.data(), static_cast<gssize>(pattern.size()), nullptr) &&
                              g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
   if (glib_reads_it)
-    expect(matched == g_pattern_match_simple(std::string(pattern).c_str(), std::string(text).c_str()), "the same answer as GLib");
+    expect(matched == g_pattern_match_simple(std::string(pattern).c_str(), std::string(text).c_str()),
+           "the same answer as GLib");
   return 0;
 }

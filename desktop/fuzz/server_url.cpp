@@ -39,7 +39,8 @@ void check_config_file_path(std::string_view given) {
   constexpr std::string_view relative = ".config/kelvanto-celdor/config.json";
   const std::string path = celdor::config_file_path(given);
   expect(path.ends_with(relative) && path.starts_with(given), "the home, then the relative path");
-  const std::string_view between = std::string_view(path).substr(given.size(), path.size() - given.size() - relative.size());
+  const std::string_view between =
+      std::string_view(path).substr(given.size(), path.size() - given.size() - relative.size());
   const bool needs_separator = !given.empty() && !given.ends_with('/');
   expect(between == (needs_separator ? "/" : ""), "one separator between them, none added to a trailing one");
 }
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string file(rest);
   const fs::path config = home / ".config/kelvanto-celdor/config.json";
-  if (flags & 2) std::ofstream(config, std::ios::binary | std::ios::trunc).write(file.data(), std::streamsize(file.size()));
+  if (flags & 2)
+    std::ofstream(config, std::ios::binary | std::ios::trunc).write(file.data(), std::streamsize(file.size()));
   else fs::remove(config);
   ::setenv("HOME", (home.string() + ((flags & 4) ? "/" : "")).c_str(), 1);
 

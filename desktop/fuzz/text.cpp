@@ -94,7 +94,8 @@ void check_file_url(std::string_view bytes) {
     celdor::platform::GCharPtr owned_host(host);
     if (glib_path && (!host || g_ascii_strcasecmp(host, "localhost") == 0))
       expect(path && *path == glib_path.get(), "the same local path as GLib");
-    if (glib_path && host && g_ascii_strcasecmp(host, "localhost") != 0) expect(!path, "another host's file is no local path");
+    if (glib_path && host && g_ascii_strcasecmp(host, "localhost") != 0)
+      expect(!path, "another host's file is no local path");
   }
 
   // Any absolute path without NUL survives the trip through its URL.

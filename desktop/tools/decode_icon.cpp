@@ -44,7 +44,8 @@ int main(int argc, char** argv) try {
   }
   g_object_unref(pixbuf);
 
-  std::string source = "// Generated from " + input + " by celdor-decode-icon; do not edit.\n#include <cstddef>\n\nnamespace celdor::generated {\n";
+  std::string source = "// Generated from " + input +
+                       " by celdor-decode-icon; do not edit.\n#include <cstddef>\n\nnamespace celdor::generated {\n";
   source += celdor::tools::byte_array_definition(name, rgba);
   source += "}  // namespace celdor::generated\n";
   celdor::tools::write_if_changed(output, source);

@@ -81,8 +81,10 @@ int main(int argc, char** argv) try {
   std::string text = celdor::tools::read_file(input);
   for (const auto& [key, value] : defines) substitute(text, key, value);
 
-  std::vector<unsigned char> bytes = brotli ? brotli_compress(text) : std::vector<unsigned char>(text.begin(), text.end());
-  std::string source = "// Generated from " + input + " by celdor-embed; do not edit.\n#include <cstddef>\n\nnamespace celdor::generated {\n";
+  std::vector<unsigned char> bytes =
+      brotli ? brotli_compress(text) : std::vector<unsigned char>(text.begin(), text.end());
+  std::string source = "// Generated from " + input +
+                       " by celdor-embed; do not edit.\n#include <cstddef>\n\nnamespace celdor::generated {\n";
   source += celdor::tools::byte_array_definition(name, bytes);
   source += "}  // namespace celdor::generated\n";
   celdor::tools::write_if_changed(output, source);

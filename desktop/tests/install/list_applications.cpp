@@ -16,7 +16,8 @@ using celdor::platform::GObjectPtr;
 void print(const char* what, GAppInfo* app) {
   const char* id = app ? g_app_info_get_id(app) : nullptr;
   const char* name = app ? g_app_info_get_name(app) : nullptr;
-  const char* file = app && G_IS_DESKTOP_APP_INFO(app) ? g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)) : nullptr;
+  const char* file =
+      app && G_IS_DESKTOP_APP_INFO(app) ? g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)) : nullptr;
   std::printf("%s\t%s\t%s\t%s\n", what, id ? id : "", name ? name : "", file ? file : "");
 }
 

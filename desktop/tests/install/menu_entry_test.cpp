@@ -48,17 +48,19 @@ TEST(InstalledLauncher, AfterAssociatingTheMenuShowsTheProgramOnceAsTheDefaultFo
   // The user's desktop: the private home, and the staged tree as the only system data. GIO leaves
   // out an entry whose program it cannot find on the path.
   gchar** desktop = g_get_environ();
-  for (const auto& [name, value] : {std::pair<const char*, std::string>{"HOME", home.path()},
-                                    {"PATH", stage.file("usr/bin:") + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin")},
-                                    {"XDG_DATA_HOME", home.file(".local/share")},
-                                    {"XDG_CONFIG_HOME", home.file(".config")},
-                                    {"XDG_DATA_DIRS", stage.file("usr/share")},
-                                    {"XDG_CONFIG_DIRS", home.file("no-system-config")}})
+  for (const auto& [name, value] :
+       {std::pair<const char*, std::string>{"HOME", home.path()},
+        {"PATH", stage.file("usr/bin:") + (g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin")},
+        {"XDG_DATA_HOME", home.file(".local/share")},
+        {"XDG_CONFIG_HOME", home.file(".config")},
+        {"XDG_DATA_DIRS", stage.file("usr/share")},
+        {"XDG_CONFIG_DIRS", home.file("no-system-config")}})
     desktop = g_environ_setenv(desktop, name, value.c_str(), TRUE);
   const std::unique_ptr<gchar*, decltype(&g_strfreev)> environment(g_environ_unsetenv(desktop, "XDG_CURRENT_DESKTOP"),
-                                                                    g_strfreev);
+                                                                   g_strfreev);
 
-  const std::string launcher = "kelvanto-celdor.desktop " + stage.file("usr/share/applications/kelvanto-celdor.desktop");
+  const std::string launcher =
+      "kelvanto-celdor.desktop " + stage.file("usr/share/applications/kelvanto-celdor.desktop");
   const auto before = list_applications(environment.get());
   EXPECT_THAT(before.ours, ElementsAre(launcher));
   EXPECT_EQ(before.markdown, " ");
@@ -68,7 +70,8 @@ TEST(InstalledLauncher, AfterAssociatingTheMenuShowsTheProgramOnceAsTheDefaultFo
     const auto associated = associate_files();
     ASSERT_TRUE(associated.has_value()) << associated.error();
   }
-  const std::string users_entry = "kelvanto-celdor.desktop " + home.file(".local/share/applications/kelvanto-celdor.desktop");
+  const std::string users_entry =
+      "kelvanto-celdor.desktop " + home.file(".local/share/applications/kelvanto-celdor.desktop");
   const auto after = list_applications(environment.get());
   EXPECT_THAT(after.ours, ElementsAre(users_entry));
   EXPECT_EQ(after.markdown, users_entry);

@@ -99,7 +99,8 @@ class PrivateDisk {
       int failed_step = 0;
       if (::unshare(CLONE_NEWNS) != 0) failed_step = 1;
       else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) failed_step = 2;
-      else if (::mount("celdor-disk", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) failed_step = 3;
+      else if (::mount("celdor-disk", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        failed_step = 3;
       else if (::mount(disk.c_str(), read_only_bind.c_str(), nullptr, MS_BIND, nullptr) != 0) failed_step = 4;
       else if (::mount(nullptr, read_only_bind.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         failed_step = 5;
@@ -107,8 +108,7 @@ class PrivateDisk {
       (void)!::write(ready[1], report, sizeof report);
       if (failed_step) ::_exit(1);
       char byte;
-      while (::read(hold[0], &byte, 1) != 0 && errno == EINTR) {
-      }
+      while (::read(hold[0], &byte, 1) != 0 && errno == EINTR) {}
       ::_exit(0);
     }
     ::close(ready[1]);
@@ -119,7 +119,8 @@ class PrivateDisk {
     ::close(ready[0]);
     if (!heard) return std::unexpected(std::string("the namespace's holder did not start"));
     if (report[0] != 0) {
-      static const char* const kSteps[] = {"", "unshare", "making / private", "mounting tmpfs", "binding", "remounting read-only"};
+      static const char* const kSteps[] = {
+          "", "unshare", "making / private", "mounting tmpfs", "binding", "remounting read-only"};
       return std::unexpected(std::string(kSteps[report[0]]) + ": " + std::strerror(report[1]));
     }
     root_ = "/proc/" + std::to_string(holder_) + "/root";

@@ -46,15 +46,19 @@ enum class Reader { program, framework, dialogs };
 // The message the call is refused with.
 std::string refusal(Reader reader, const std::string& command, Body body) {
   std::optional<platform::Answer> answer;
-  Invoke call{command, std::move(body), platform::Responder(command, [&](platform::Answer a) { answer = std::move(a); }),
-              {}, nullptr};
+  Invoke call{command,
+              std::move(body),
+              platform::Responder(command, [&](platform::Answer a) { answer = std::move(a); }),
+              {},
+              nullptr};
   const std::string operation = command.substr(command.find(':') + 1);
   switch (reader) {
     case Reader::program: EXPECT_TRUE(dispatch(call)) << command; break;
     case Reader::framework: EXPECT_TRUE(platform::make_path_service()->handle(operation, call)) << command; break;
     case Reader::dialogs: {
       // Only the reading: a request that reads well would open a window.
-      auto message = operation == "message" ? platform::message_request(call) : platform::Arg<platform::MessageRequest>{};
+      auto message =
+          operation == "message" ? platform::message_request(call) : platform::Arg<platform::MessageRequest>{};
       auto chooser = operation == "message" ? platform::Arg<platform::ChooserRequest>{}
                                             : platform::chooser_request(call, operation == "save");
       if (!message) call.responder.reject(message.error());
@@ -132,7 +136,8 @@ TEST(Args, EveryReaderNamesWhatItFoundAlike) {
 TEST(Args, DialogRequestsAreTheirMembers) {
   auto message = platform::message_request(invoke(
       "dialog:message",
-      json{{"message", "Supprimer ?"}, {"title", nullptr}, {"kind", "warning"}, {"buttons", "yes_no"}, {"ok", "_Oui"}}));
+      json{
+          {"message", "Supprimer ?"}, {"title", nullptr}, {"kind", "warning"}, {"buttons", "yes_no"}, {"ok", "_Oui"}}));
   ASSERT_TRUE(message.has_value()) << message.error();
   EXPECT_EQ(message->message, "Supprimer ?");
   EXPECT_EQ(message->title, std::nullopt);
@@ -193,6 +198,7 @@ TEST(Args, TakesStringsAndRejectsEverythingElseWithTheExactMessage) {
   EXPECT_EQ(take(json{{"path", "/tmp"}, {"flag", true}}, "path"), "/tmp");
   EXPECT_EQ(take(json{{"path", ""}}, "path"), "");
 
+  // clang-format off
   const std::pair<Body, std::string> errors[] = {
       {json{{"path", "/tmp"}}, "invalid args `ext` for command `list_dir`: command list_dir missing required key ext"},
       {json{{"Ext", "md"}}, "invalid args `ext` for command `list_dir`: command list_dir missing required key ext"},
@@ -205,6 +211,7 @@ TEST(Args, TakesStringsAndRejectsEverythingElseWithTheExactMessage) {
        "invalid args `ext` for command `list_dir`: command list_dir expected a value for key ext but the IPC call "
        "used a bytes payload"},
   };
+  // clang-format on
   for (const auto& [body, message] : errors) {
     auto result = take(body, "ext");
     ASSERT_FALSE(result.has_value());

@@ -86,6 +86,7 @@ TEST(AssociateFiles, AppendsTheBlockUnlessTheEntryIsNamedSomewhereAlready) {
     std::string before, after;
   };
   const std::string other = "[Default Applications]\ntext/markdown=other.desktop\n";
+  // clang-format off
   const Case cases[] = {
       {"empty file", "", kBlock},
       {"no final line feed", "[Added Associations]\ntext/csv=a.desktop", "[Added Associations]\ntext/csv=a.desktop" + kBlock},
@@ -101,6 +102,7 @@ TEST(AssociateFiles, AppendsTheBlockUnlessTheEntryIsNamedSomewhereAlready) {
        "[Default Applications]\ntext/plain=org.kelvanto-celdor.desktop.old\n"},
       {"the name in a comment, no final line feed", "# kelvanto-celdor.desktop", "# kelvanto-celdor.desktop"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempHome home;
@@ -127,7 +129,8 @@ TEST(AssociateFiles, AnEmptyHomeIsTheWorkingDirectory) {
   ScopedEnv empty("HOME", "");
   ScopedWorkingDirectory working(home.path());
   EXPECT_EQ(outcome(associate_files()),
-            "ok: Associations créées : .local/share/applications/kelvanto-celdor.desktop (relancez le gestionnaire de fichiers)");
+            "ok: Associations créées : .local/share/applications/kelvanto-celdor.desktop (relancez le gestionnaire de "
+            "fichiers)");
   EXPECT_EQ(read_file(home.entry_file()), desktop_entry_text(program_path()));
   EXPECT_EQ(read_file(home.list_file()), kBlock);
   EXPECT_TRUE(fs::exists(home.cache_file()));
@@ -141,6 +144,7 @@ TEST(AssociateFiles, AFailureNamesItsStepAndKeepsWhatCameBefore) {
     bool entry_written;
     std::function<void(const TempHome&)> check;
   };
+  // clang-format off
   const Case cases[] = {
       {"the applications folder is a file",
        [](const TempHome& h) {
@@ -193,6 +197,7 @@ TEST(AssociateFiles, AFailureNamesItsStepAndKeepsWhatCameBefore) {
        [](const TempHome& h) { return "error: lecture mimeapps : " + h.list_file() + " : Invalid argument (os error 22)"; },
        true, [](const TempHome& h) { EXPECT_EQ(fs::read_symlink(h.list_file()), "/dev/zero"); }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempHome home;
@@ -241,7 +246,8 @@ TEST(AssociateFiles, AFailedRewriteLeavesTheFormerListWhole) {
 TEST(AssociateFiles, AFailedEntryWriteLeavesTheFormerEntryWhole) {
   TempHome home;
   fs::create_directories(home.applications());
-  const std::string former = "[Desktop Entry]\nType=Application\nName=Kelvanto Celdor\nExec=/opt/celdor/kelvanto-celdor %f\n";
+  const std::string former =
+      "[Desktop Entry]\nType=Application\nName=Kelvanto Celdor\nExec=/opt/celdor/kelvanto-celdor %f\n";
   write_file(home.entry_file(), former);
 
   const std::string answer = test::run_in_child([] {
@@ -318,14 +324,17 @@ TEST(AssociateFiles, AnswersThroughTheCommandTableWhateverTheBody) {
     std::optional<ScopedEnv> unset;
     if (!with_home) unset.emplace("HOME", std::nullopt);
     std::optional<platform::Answer> answer;
-    platform::Invoke call{"associate_files", platform::RawBytes{"\x01\x02"},
+    platform::Invoke call{"associate_files",
+                          platform::RawBytes{"\x01\x02"},
                           platform::Responder("associate_files", [&](platform::Answer a) { answer = std::move(a); }),
-                          {}, nullptr};
+                          {},
+                          nullptr};
     EXPECT_TRUE(dispatch(call));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->ok, with_home);
     EXPECT_FALSE(answer->is_json);
-    EXPECT_EQ((answer->ok ? "ok: " : "error: ") + answer->payload, with_home ? home.created() : "error: HOME introuvable");
+    EXPECT_EQ((answer->ok ? "ok: " : "error: ") + answer->payload,
+              with_home ? home.created() : "error: HOME introuvable");
   }
 }
 
@@ -385,18 +394,21 @@ TEST(AssociationPeer, GioTakesTheProgramAsTheDefaultForBothTypesAndTheEntryIsVal
       {kPeerVariable, "1"},
   };
   for (const auto& [name, value] : variables) environment = g_environ_setenv(environment, name, value.c_str(), TRUE);
-  for (const char* name : {"XDG_CURRENT_DESKTOP", "GTEST_FILTER", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
+  for (const char* name :
+       {"XDG_CURRENT_DESKTOP", "GTEST_FILTER", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
     environment = g_environ_unsetenv(environment, name);
 
   const auto* self = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto peer = test::run_program({program, std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name()},
-                                      environment, G_SPAWN_DEFAULT);
+  const auto peer =
+      test::run_program({program, std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name()},
+                        environment, G_SPAWN_DEFAULT);
   g_strfreev(environment);
   EXPECT_TRUE(peer.succeeded) << peer.output;
   EXPECT_THAT(peer.output, HasSubstr("[  PASSED  ] 1 test.")) << peer.output;
 
   const std::string entry = home + "/.local/share/applications/kelvanto-celdor.desktop";
-  EXPECT_THAT(read_file(entry), HasSubstr("Exec=\"" + folder.path() + "/odd \\\\\"bin\\\\\" \\\\$PATH \\\\\\\\/celdor-unit-tests\" %f\n"));
+  EXPECT_THAT(read_file(entry), HasSubstr("Exec=\"" + folder.path() +
+                                          "/odd \\\\\"bin\\\\\" \\\\$PATH \\\\\\\\/celdor-unit-tests\" %f\n"));
   const auto validation = test::run_program({"desktop-file-validate", entry});
   EXPECT_TRUE(validation.succeeded) << validation.output;
   EXPECT_THAT(validation.output, Not(HasSubstr("error"))) << validation.output;

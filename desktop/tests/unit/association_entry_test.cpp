@@ -88,16 +88,23 @@ TEST(AssociationEntry, ReadersStartTheProgramWithTheDocumentAsItsOnlyArgument) {
   platform::GCharPtr uri(g_file_get_uri(file.get()));
   GList uris{uri.get(), nullptr, nullptr};
 
-  const std::string names[] = {"plain", "with space", "back\\slash", "quote\"d", "it's", "$HOME", "`id`",
-                               "tab\there", "new\nline", "a;b&c|d<e>f~g*h?i#j(k)", "café ☕", "100%", "%f %u"};
+  const std::string names[] = {"plain",   "with space", "back\\slash", "quote\"d",  "it's",
+                               "$HOME",   "`id`",       "tab\there",   "new\nline", "a;b&c|d<e>f~g*h?i#j(k)",
+                               "café ☕", "100%",       "%f %u"};
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     const std::string program = folder.file(name) + "/celdor";
     test::fs::create_directory(folder.file(name));
-    test::write_file(program, "#!/bin/sh\n"
-                              "printf '%s' \"$#\" > '" + record + "/count'\n"
-                              "printf '%s' \"$0\" > '" + record + "/0'\n"
-                              "printf '%s' \"$1\" > '" + record + "/1'\n");
+    test::write_file(program,
+                     "#!/bin/sh\n"
+                     "printf '%s' \"$#\" > '" +
+                         record +
+                         "/count'\n"
+                         "printf '%s' \"$0\" > '" +
+                         record +
+                         "/0'\n"
+                         "printf '%s' \"$1\" > '" +
+                         record + "/1'\n");
     ::chmod(program.c_str(), 0755);
     const std::string entry = desktop_entry_text(program);
 
@@ -121,7 +128,8 @@ TEST(AssociationEntry, ReadersStartTheProgramWithTheDocumentAsItsOnlyArgument) {
     GError* raw_error = nullptr;
     const bool launched = g_desktop_app_info_launch_uris_as_manager(
         app.get(), &uris, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-        nullptr, [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; }, &pid, &raw_error);
+        nullptr, [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; }, &pid,
+        &raw_error);
     GErrorPtr error(raw_error);
     ASSERT_TRUE(launched) << (error ? error->message : "") << "\n" << entry;
     ASSERT_GT(pid, 0);

@@ -9,6 +9,7 @@ namespace celdor::platform {
 namespace {
 
 TEST(BrowsingRules, OnlyWebAndProgramAddressesAreShownInTheView) {
+  // clang-format off
   const std::pair<const char*, bool> cases[] = {
       {"https://example.org/", true}, {"http://127.0.0.1:8080/a", true}, {"celdor://localhost/index.html", true},
       {"about:blank", true},          {"data:text/html,x", true},       {"blob:https://example.org/1", true},
@@ -16,6 +17,7 @@ TEST(BrowsingRules, OnlyWebAndProgramAddressesAreShownInTheView) {
       {"file:///etc/passwd", false},  {"ftp://example.org/", false},    {"sms:+33123456789", false},
       {"", false},                    {"no scheme", false},
   };
+  // clang-format on
   for (const auto& [url, shown] : cases) EXPECT_EQ(is_shown_in_view(url), shown) << url;
 }
 

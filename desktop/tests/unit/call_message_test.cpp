@@ -18,8 +18,8 @@ using nlohmann::json;
 GVariantPtr call_params(const char* type, std::string_view body) {
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, body.data(), body.size(), 1);
   if (std::string_view(type) == "(sstbay)")
-    return adopt_variant(g_variant_new("(sstb@ay)", "read_text_file", "celdor://localhost/index.html",
-                                       guint64{7}, TRUE, bytes));
+    return adopt_variant(
+        g_variant_new("(sstb@ay)", "read_text_file", "celdor://localhost/index.html", guint64{7}, TRUE, bytes));
   return adopt_variant(g_variant_new("(ss@ay)", "read_text_file", "celdor://localhost/index.html", bytes));
 }
 
@@ -68,9 +68,11 @@ TEST(CallMessage, PutsLongStringsBackIntoTheirObject) {
   const auto parts = [](const std::string& object, const std::string& list, const std::string& texts) {
     return object + '\0' + list + '\0' + texts;
   };
-  auto joined = decode_body(false, parts(R"({"path":"/tmp/a"})", R"([["content",7],["other",3]])", "\xC3\xA9t\xC3\xA9\0!abc"s));
+  auto joined =
+      decode_body(false, parts(R"({"path":"/tmp/a"})", R"([["content",7],["other",3]])", "\xC3\xA9t\xC3\xA9\0!abc"s));
   ASSERT_TRUE(joined.has_value()) << joined.error();
-  EXPECT_EQ(std::get<json>(*joined), (json{{"path", "/tmp/a"}, {"content", "\xC3\xA9t\xC3\xA9\0!"s}, {"other", "abc"}}));
+  EXPECT_EQ(std::get<json>(*joined),
+            (json{{"path", "/tmp/a"}, {"content", "\xC3\xA9t\xC3\xA9\0!"s}, {"other", "abc"}}));
   auto none = decode_body(false, parts("{}", "[]", ""));
   ASSERT_TRUE(none.has_value()) << none.error();
   EXPECT_EQ(std::get<json>(*none), json::object());
@@ -114,7 +116,8 @@ TEST(CallMessage, RefusesBodiesNestedDeeperThanTheLimit) {
     }
   }
   // Arrays and objects count alike, wherever they are in the body.
-  auto mixed = decode_body(false, "{\"path\":\"/tmp/a\",\"payload\":" + nested(kMaxBodyDepth, "[{\"b\":", "1", "}]") + "}");
+  auto mixed =
+      decode_body(false, "{\"path\":\"/tmp/a\",\"payload\":" + nested(kMaxBodyDepth, "[{\"b\":", "1", "}]") + "}");
   ASSERT_FALSE(mixed.has_value());
   EXPECT_EQ(mixed.error(), too_deep);
 }

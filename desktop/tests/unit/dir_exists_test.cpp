@@ -14,12 +14,14 @@ TEST(DirExists, IsTrueForFoldersAndLinksToThemOnly) {
   test::fs::create_symlink("folder", dir.file("folder-link"));
   test::fs::create_symlink("file.md", dir.file("file-link"));
   test::fs::create_symlink("missing", dir.file("broken-link"));
+  // clang-format off
   const std::pair<std::string, bool> cases[] = {
       {dir.file("folder"), true},       {dir.file("folder-link"), true}, {dir.file("folder/"), true},
       {dir.file("file.md"), false},     {dir.file("file-link"), false},  {dir.file("broken-link"), false},
       {dir.file("missing"), false},     {"", false},                 {dir.file(std::string("folder\0", 7)), false},
       {dir.file("file.md/x"), false},
   };
+  // clang-format on
   for (const auto& [path, expected] : cases) EXPECT_EQ(dir_exists(path), expected) << path;
 }
 

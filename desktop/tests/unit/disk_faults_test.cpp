@@ -34,8 +34,8 @@ const std::string kReadOnlyFs = "Read-only file system (os error 30)";
 const std::string kDenied = "Permission denied (os error 13)";
 
 // Declares `disk`, a fresh private tmpfs, or skips the test where none can be mounted.
-#define MOUNT_OR_SKIP(disk, options)                                                    \
-  auto disk##_mounted = PrivateDisk::mount(options);                                    \
+#define MOUNT_OR_SKIP(disk, options)                                                   \
+  auto disk##_mounted = PrivateDisk::mount(options);                                   \
   if (!disk##_mounted) GTEST_SKIP() << "no private tmpfs: " << disk##_mounted.error(); \
   const PrivateDisk& disk = **disk##_mounted  // NOLINT(bugprone-macro-parentheses): a name
 
@@ -81,6 +81,7 @@ TEST(DiskFull, AWriteThatRunsOutOfSpaceAnswersSoAndLeavesTheDocumentAsItWas) {
     std::size_t left, new_size;
     std::string answer;  // the document keeps its old content unless this is "ok"
   };
+  // clang-format off
   const Case cases[] = {
       {"replaced by rename", true, false, false, 16 * kPage, std::size_t{256} << 10, "Écriture impossible : " + kNoSpace},
       {"overwritten in place, a second hard link", true, true, false, 16 * kPage, std::size_t{256} << 10,
@@ -93,6 +94,7 @@ TEST(DiskFull, AWriteThatRunsOutOfSpaceAnswersSoAndLeavesTheDocumentAsItWas) {
       // Overwriting takes no new room.
       {"overwritten in place, shorter, on a full disk", true, true, false, 0, 1024, "ok"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MOUNT_OR_SKIP(disk, "size=1m");
@@ -136,14 +138,16 @@ TEST(DiskFull, WithoutAFreeInodeTheDocumentIsKeptAndTheAnswerSaysSo) {
   write_file(disk.outside("docs/doc.md"), "# old\n");
   // Empty files take every inode left, and no block.
   for (int i = 0; i < 16; ++i) {
-    const int fd = ::open(disk.outside("spare" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(disk.outside("spare" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) break;
     ::close(fd);
   }
   ASSERT_EQ(disk.run([&] { return written(disk.inside("docs/probe.md"), "x"); }), "Écriture impossible : " + kNoSpace);
 
   // The document could be overwritten where it is, but its replacement needs a new file.
-  EXPECT_EQ(disk.run([&] { return written(disk.inside("docs/doc.md"), "# new\n"); }), "Écriture impossible : " + kNoSpace);
+  EXPECT_EQ(disk.run([&] { return written(disk.inside("docs/doc.md"), "# new\n"); }),
+            "Écriture impossible : " + kNoSpace);
   EXPECT_EQ(read_file(disk.outside("docs/doc.md")), "# old\n");
   EXPECT_EQ(entries(disk.outside("docs")), Names{"doc.md"});
 }
@@ -246,10 +250,12 @@ TEST(ReadOnlyForTheUser, EveryCommandAnswersWithTheSystemsTextAndNothingChanges)
   ::chmod((dir.file("entry-home") + entry).c_str(), 0444);
   ::chmod((dir.file("list-home") + list).c_str(), 0444);
   ::chmod(dir.file("config-home/.config").c_str(), 0555);
-  const std::pair<const char*, mode_t> folders[] = {{"", 0755}, {"locked", 0555}, {"shut", 0700}, {"unsearchable", 0744}};
+  const std::pair<const char*, mode_t> folders[] = {
+      {"", 0755}, {"locked", 0555}, {"shut", 0700}, {"unsearchable", 0744}};
   for (const auto& [folder, mode] : folders) ::chmod(dir.file(folder).c_str(), mode);
   auto before = snapshot(dir.path());
 
+  // clang-format off
   const std::pair<std::function<std::string()>, std::string> cases[] = {
       {[&] { return written(dir.file("locked/doc.md"), "lost"); }, "Écriture impossible : " + kDenied},
       {[&] { return written(dir.file("shut/doc.md"), "lost"); }, "Écriture impossible : " + kDenied},
@@ -274,6 +280,7 @@ TEST(ReadOnlyForTheUser, EveryCommandAnswersWithTheSystemsTextAndNothingChanges)
       // The list is replaced through a new file beside it, which this folder refuses.
       {[&] { return associated(dir.file("config-home")); }, "error: écriture mimeapps : " + kDenied},
   };
+  // clang-format on
   for (const auto& [command, answer] : cases) EXPECT_EQ(test::run_in_child(command, /*as_nobody=*/true), answer);
 
   // The only files written: the entries of the homes whose lists then failed.

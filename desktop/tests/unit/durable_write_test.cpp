@@ -43,10 +43,10 @@ std::vector<std::string> traced_save(const std::string& target, const std::strin
   const char* asan = g_environ_getenv(environment, "ASAN_OPTIONS");
   const std::string sanitizer_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
   environment = g_environ_setenv(environment, "ASAN_OPTIONS", sanitizer_options.c_str(), TRUE);
-  const auto ran = test::run_program({"strace", "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2",
-                                      "-o", log_path, self.get(), "--gtest_also_run_disabled_tests",
-                                      "--gtest_filter=DISABLED_DurableWriteChild.Saves"},
-                                     environment);
+  const auto ran = test::run_program(
+      {"strace", "-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2", "-o",
+       log_path, self.get(), "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_DurableWriteChild.Saves"},
+      environment);
   g_strfreev(environment);
   EXPECT_TRUE(ran.succeeded) << ran.output;
   std::vector<std::string> lines;
@@ -82,8 +82,9 @@ TEST(DurableWrite, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
     const long renamed = find_line(lines, "rename", file_flushed);
     ASSERT_GE(renamed, 0) << joined(lines);
     EXPECT_NE(lines[renamed].find("\"" + target + "\""), std::string::npos) << joined(lines);
-    EXPECT_GE(find_line(lines, "<" + dir.path() + ">) = 0", renamed), 0) << "the folder is not flushed after the rename\n"
-                                                                         << joined(lines);
+    EXPECT_GE(find_line(lines, "<" + dir.path() + ">) = 0", renamed), 0)
+        << "the folder is not flushed after the rename\n"
+        << joined(lines);
     EXPECT_EQ(read_file(target), kNewContent);
   }
 }

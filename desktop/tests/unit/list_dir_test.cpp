@@ -29,7 +29,8 @@ TEST(ListDir, KeepsFilesEndingWithTheSuffixSortedByBytes) {
 
 TEST(ListDir, TestsTheSuffixByteForByte) {
   TempDir dir;
-  for (const char* name : {"a.md", "readmemd", "A.MD", ".cache.md", "notes.md.bak", "md"}) write_file(dir.file(name), "x");
+  for (const char* name : {"a.md", "readmemd", "A.MD", ".cache.md", "notes.md.bak", "md"})
+    write_file(dir.file(name), "x");
   const std::pair<std::string, Names> cases[] = {
       {"md", {".cache.md", "a.md", "md", "readmemd"}},
       {".md", {".cache.md", "a.md"}},
@@ -43,8 +44,10 @@ TEST(ListDir, TestsTheSuffixByteForByte) {
 
 TEST(ListDir, ComparesUnsignedBytesWithoutLocale) {
   TempDir dir;
-  for (const char* name : {"2.md", "10.md", "z.md", "\xC3\xA9t\xC3\xA9.md", "Z.md", "a", "ab", "_.md"}) write_file(dir.file(name), "x");
-  EXPECT_EQ(list_dir(dir.path(), ""), (Names{"10.md", "2.md", "Z.md", "_.md", "a", "ab", "z.md", "\xC3\xA9t\xC3\xA9.md"}));
+  for (const char* name : {"2.md", "10.md", "z.md", "\xC3\xA9t\xC3\xA9.md", "Z.md", "a", "ab", "_.md"})
+    write_file(dir.file(name), "x");
+  EXPECT_EQ(list_dir(dir.path(), ""),
+            (Names{"10.md", "2.md", "Z.md", "_.md", "a", "ab", "z.md", "\xC3\xA9t\xC3\xA9.md"}));
 }
 
 TEST(ListDir, FollowsLinksToFilesOnly) {

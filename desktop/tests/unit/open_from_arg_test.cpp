@@ -14,9 +14,7 @@ namespace {
 using Answer = std::expected<std::optional<StartupDocument>, std::string>;
 const Answer kNothing = std::optional<StartupDocument>();
 
-bool has_document(const Answer& answer) {
-  return answer && answer->has_value();
-}
+bool has_document(const Answer& answer) { return answer && answer->has_value(); }
 
 TEST(OpenFromArg, HandsTheStartupDocumentOverOnce) {
   test::TempDir dir;
@@ -68,6 +66,7 @@ TEST(OpenFromArg, ADocumentReplacedAfterStartUpGivesTheReadsMessageAndUsesThePat
     std::function<void(const std::string&)> replace;
     std::string error;
   };
+  // clang-format off
   const Case cases[] = {
       {"a folder", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }, system_error_text(EISDIR)},
       {"text that is not UTF-8", [](const std::string& p) { test::write_file(p, "caf\xE9\n"); }, kInvalidUtf8Text},
@@ -76,6 +75,7 @@ TEST(OpenFromArg, ADocumentReplacedAfterStartUpGivesTheReadsMessageAndUsesThePat
        system_error_text(ENOENT)},
       {"a link to itself", [](const std::string& p) { fs::remove(p), fs::create_symlink(p, p); }, system_error_text(ELOOP)},
   };
+  // clang-format on
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -37,6 +37,7 @@ TEST(WebOrigin, IsSchemeHostAndPortInOneSpelling) {
 }
 
 TEST(WebOrigin, TrustsHttpsAnywhereAndHttpOnThisMachineOnly) {
+  // clang-format off
   const std::pair<const char*, bool> cases[] = {
       {"https://celdor.example/celdor.php", true},
       {"https://celdor.example:8443/", true},
@@ -65,6 +66,7 @@ TEST(WebOrigin, TrustsHttpsAnywhereAndHttpOnThisMachineOnly) {
       {"ws://localhost/", false},
       {"celdor://localhost/index.html", false},
   };
+  // clang-format on
   for (const auto& [url, trusted] : cases) {
     const auto origin = web_origin(url);
     EXPECT_EQ(origin && may_be_trusted(*origin), trusted) << url;

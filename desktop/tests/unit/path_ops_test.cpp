@@ -8,12 +8,14 @@ namespace {
 namespace path_ops = platform::path_ops;
 
 TEST(PathOps, NormalizeCollapsesSeparatorsDotsAndParents) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"", "."},          {".", "."},           {"./", "./"},           {"/", "/"},
       {"//a//b/", "/a/b/"}, {"/a/./b/../c", "/a/c"}, {"/../a", "/a"},      {"a/../..", ".."},
       {"../../a/b/..", "../../a"}, {"a/b/../../..", ".."}, {"a/..", "."},     {"a/../", "./"},
       {"a/.../b", "a/.../b"}, {"..a/b/../c", "..a/c"}, {"caf\u00e9/./x", "caf\u00e9/x"},
   };
+  // clang-format on
   for (const auto& [path, expected] : cases) EXPECT_EQ(path_ops::normalize(path), expected) << '"' << path << '"';
 }
 

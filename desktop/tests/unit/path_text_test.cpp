@@ -10,6 +10,7 @@ TEST(PathText, ReplacesEachMaximalInvalidSubsequenceOnce) {
     std::string bytes, text;
   };
   const std::string R = "\xEF\xBF\xBD";
+  // clang-format off
   const Case cases[] = {
       // The Unicode standard's own example (chapter 3, U+FFFD substitution of maximal subparts).
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" + R + R + R + "b" + R + "c" + R + R + "d"},
@@ -21,6 +22,7 @@ TEST(PathText, ReplacesEachMaximalInvalidSubsequenceOnce) {
       {"x\xE2\x82", "x" + R},           // truncated at the end: one replacement
       {"\xFF", R},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(path_text(c.bytes), c.text) << c.text;
 }
 

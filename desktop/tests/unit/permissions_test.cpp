@@ -31,15 +31,15 @@ TEST(GrantTable, Has109GrantsWithTheExpectedCountPerService) {
     ++per_service[colon == std::string::npos ? "program" : command.substr(0, colon)];
   }
   const std::map<std::string, int> expected = {
-      {"program", 12}, {"app", 8},   {"event", 4}, {"path", 8},   {"window", 28}, {"webview", 4},
-      {"image", 5},    {"resources", 1}, {"menu", 22}, {"tray", 12}, {"dialog", 3}, {"opener", 2},
+      {"program", 12}, {"app", 8},       {"event", 4}, {"path", 8},  {"window", 28}, {"webview", 4},
+      {"image", 5},    {"resources", 1}, {"menu", 22}, {"tray", 12}, {"dialog", 3},  {"opener", 2},
   };
   EXPECT_EQ(per_service, expected);
   EXPECT_EQ(program_acl().granted_commands().size(), 109u);
 }
 
 TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
-  const char* programs[] = {"pick_directory", "pick_open_path", "pick_save_path", "read_text_file", "write_text_file",
+  const char* programs[] = {"pick_directory", "pick_open_path", "pick_save_path",  "read_text_file", "write_text_file",
                             "list_dir",       "dir_exists",     "associate_files", "get_server_url", "open_from_arg"};
   const Caller other_window{"second", "second", "celdor://localhost/index.html", PageKind::local};
   const Caller trusted_in_other_window{"second", "second", "https://www.kelvanto.com/celdor.php", PageKind::server};
@@ -90,6 +90,7 @@ TEST(GrantTable, CarriesTheOpenerScopeInOrder) {
 }
 
 TEST(PermissionResolver, RemoteOriginsDenialsAndBrokenReferences) {
+  // clang-format off
   const platform::PermissionSource definitions[] = {
       {"demo.json", R"({"namespace": "demo", "command_prefix": "demo:", "commands": ["read", "write"],
                        "sets": [{"identifier": "default", "permissions": ["allow-read", "allow-write"]}]})"}};
@@ -124,6 +125,7 @@ TEST(Glob, MatchesStarsAndLiteralsOnly) {
       {"a*b*c", "axxbyyc", true},                {"a*b*c", "axxbyy", false},
       {"*", "", true},                           {"?", "x", false},
   };
+  // clang-format on
   for (const auto& [pattern, text, match] : cases)
     EXPECT_EQ(platform::glob_match(pattern, text), match) << pattern << " ~ " << text;
 }

@@ -42,6 +42,7 @@ TEST(ReadTextFile, FailsWithThePathAsGivenAndTheSystemText) {
   ASSERT_EQ(::mkfifo(dir.file("pipe.md").c_str(), 0600), 0);
   const std::string nul_path = dir.file(std::string("a\0b.md", 6));
 
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {dir.file("missing.md"), system_error_text(ENOENT)},
       {"", system_error_text(ENOENT)},
@@ -51,6 +52,7 @@ TEST(ReadTextFile, FailsWithThePathAsGivenAndTheSystemText) {
       {nul_path, kNulInPathText},
       {dir.file("pipe.md"), system_error_text(EINVAL)},  // would wait for a writer, and may never end
   };
+  // clang-format on
   for (const auto& [path, error] : cases) {
     EXPECT_EQ(read_text_file(path), std::unexpected("Lecture impossible de " + path + " : " + error)) << path;
   }

@@ -30,9 +30,9 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
     std::string name;
     std::function<void(const TempDir&)> prepare;  // the home folder before the save
     std::string url;
-    std::string answer;                 // the address saved, or the French error
-    std::optional<std::string> file;    // config.json afterwards; none: absent
-    mode_t mode = 0;                    // its permission bits afterwards, when it is there
+    std::string answer;               // the address saved, or the French error
+    std::optional<std::string> file;  // config.json afterwards; none: absent
+    mode_t mode = 0;                  // its permission bits afterwards, when it is there
   };
   const std::string config = "/.config/kelvanto-celdor/config.json";
   const auto with_file = [&](const std::string& text, mode_t mode) {
@@ -43,6 +43,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
     };
   };
   const auto nothing = [](const TempDir&) {};
+  // clang-format off
   const Case cases[] = {
       {"no config folder at all", nothing, " https://celdor.example.org/app \n", "https://celdor.example.org/app",
        "{\n  \"server_url\": \"https://celdor.example.org/app\"\n}\n", 0644},
@@ -63,6 +64,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
       {"a config file that is not a JSON object is left for the user", with_file("[1, 2", 0644), "https://b.example",
        "Le fichier {home}" + config + " n'est pas un objet JSON : il n'a pas été modifié", "[1, 2", 0644},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir home;
@@ -96,11 +98,13 @@ TEST(SaveServerUrl, AFolderTheUserMayNotWriteOrAFullDiskLeaveTheFileWhole) {
   ::chmod(home.file(".config/kelvanto-celdor/config.json").c_str(), 0666);
   ::chmod(home.file(".config/kelvanto-celdor").c_str(), 0555);
   ::chmod(home.path().c_str(), 0755);
-  const std::string answer = test::run_in_child([&] {
-    ::setenv("HOME", home.path().c_str(), 1);
-    auto saved = save_server_url("https://nouveau.example");
-    return saved ? *saved : saved.error();
-  }, /*as_nobody=*/true);
+  const std::string answer = test::run_in_child(
+      [&] {
+        ::setenv("HOME", home.path().c_str(), 1);
+        auto saved = save_server_url("https://nouveau.example");
+        return saved ? *saved : saved.error();
+      },
+      /*as_nobody=*/true);
   EXPECT_EQ(answer, "Enregistrement impossible dans " + home.path() +
                         "/.config/kelvanto-celdor/config.json : Permission denied (os error 13)");
   EXPECT_EQ(read_file(home.file(".config/kelvanto-celdor/config.json")), before);

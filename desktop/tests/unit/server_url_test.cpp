@@ -21,7 +21,9 @@ using test::ScopedEnv;
 class ServerUrl : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(home_.file(".config/kelvanto-celdor")); }
-  void write_config(const std::string& text) { std::ofstream(home_.file(".config/kelvanto-celdor/config.json")) << text; }
+  void write_config(const std::string& text) {
+    std::ofstream(home_.file(".config/kelvanto-celdor/config.json")) << text;
+  }
 
   const std::string fallback{kDefaultServerUrl};
   test::TempDir home_;

@@ -32,7 +32,7 @@ TEST(StartupDocument, KeepsTheFirstArgumentAsTypedWhenItIsARegularFile) {
 
   EXPECT_EQ(document_of({"prog"}), std::nullopt);
   EXPECT_EQ(document_of({"prog", d + "/doc.md"}), d + "/doc.md");
-  EXPECT_EQ(document_of({"prog", d + "/link.md"}), d + "/link.md");  // the link's path, not its target
+  EXPECT_EQ(document_of({"prog", d + "/link.md"}), d + "/link.md");    // the link's path, not its target
   EXPECT_EQ(document_of({"prog", d + "/./doc.md"}), d + "/./doc.md");  // not normalised
   EXPECT_EQ(document_of({"prog", d + "/folder"}), std::nullopt);
   EXPECT_EQ(document_of({"prog", d + "/folder-link"}), std::nullopt);

@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <functional>
-#include <stdexcept>
+#include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -84,9 +84,9 @@ TEST(TaskRuntime, OnTheMainThreadWaitingGivesNothingAtOnce) {
   TaskRuntime runtime(1);
   bool started = false;
   EXPECT_EQ(runtime.wait_on_main<int>([&](Reply<int> reply) {
-              started = true;
-              reply(1);
-            }),
+    started = true;
+    reply(1);
+  }),
             std::nullopt);
   EXPECT_FALSE(started);
 }
@@ -97,7 +97,8 @@ TEST(TaskRuntime, ShuttingDownWakesWaitingTasksDropsQueuedOnesAndEndsPromptly) {
   TaskRuntime runtime(1);
   std::promise<std::optional<int>> waited;
   std::atomic<bool> queued_ran{false};
-  runtime.spawn([&] { waited.set_value(runtime.wait_on_main<int>([&](Reply<int> reply) { kept.emplace(std::move(reply)); })); });
+  runtime.spawn(
+      [&] { waited.set_value(runtime.wait_on_main<int>([&](Reply<int> reply) { kept.emplace(std::move(reply)); })); });
   // The one worker is busy waiting: this one stays queued.
   runtime.spawn([&] { queued_ran = true; });
   ASSERT_TRUE(turn_main_loop_until([&] { return kept.has_value(); }));

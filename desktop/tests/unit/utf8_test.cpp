@@ -7,6 +7,7 @@ namespace {
 
 TEST(Utf8, AcceptsWellFormedTextOnly) {
   const std::string ascii(21, 'a');  // long enough for the eight-byte steps
+  // clang-format off
   const std::pair<std::string, bool> cases[] = {
       {"", true},
       {std::string("a\0b", 3), true},
@@ -26,6 +27,7 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
       {ascii + ascii + "\xE9", false},
       {std::string(7, 'a') + "\xC3\xA9", true},  // a sequence across an eight-byte step
   };
+  // clang-format on
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_utf8(bytes), valid) << testing::PrintToString(bytes);
 }
 

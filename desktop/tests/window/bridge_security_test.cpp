@@ -33,8 +33,7 @@ class BridgeSecurity : public ::testing::Test {
  protected:
   void SetUp() override {
     server_.add_page("/remote.html", "<!DOCTYPE html><title>remote</title>");
-    server_.add_page("/frames-start-page.html",
-                     "<!DOCTYPE html><iframe src='celdor://localhost/index.html'></iframe>");
+    server_.add_page("/frames-start-page.html", "<!DOCTYPE html><iframe src='celdor://localhost/index.html'></iframe>");
     server_.add_page("/navigates-away.html",
                      "<!DOCTYPE html><script>location.href = 'celdor://localhost/index.html';</script>");
     server_.add_page("/child.html", R"(<!DOCTYPE html><script>
@@ -54,7 +53,8 @@ class BridgeSecurity : public ::testing::Test {
 
   std::string frame_host() const {
     return "<!DOCTYPE html><script>window.child = new Promise(resolve => addEventListener('message', e => "
-           "resolve(e.data)));</script><iframe src='" + server_.url("/child.html") + "'></iframe>";
+           "resolve(e.data)));</script><iframe src='" +
+           server_.url("/child.html") + "'></iframe>";
   }
 
   void run_route_table(Setting setting);
@@ -85,7 +85,8 @@ TEST_F(BridgeSecurity, ARemotePageIsRefusedEveryCommand) {
   for (const char* command : {"open_from_arg", "get_server_url", "read_text_file", "write_text_file", "list_dir",
                               "dir_exists", "associate_files", "pick_directory", "pick_open_path", "pick_save_path",
                               "opener:open_url", "dialog:open", "window:title", "app:version"}) {
-    const auto result = invoke(main_view(*app), "'" + std::string(command) + "'", "{path: '/tmp', ext: '', content: ''}");
+    const auto result =
+        invoke(main_view(*app), "'" + std::string(command) + "'", "{path: '/tmp', ext: '', content: ''}");
     EXPECT_FALSE(result.ok) << command;
     EXPECT_EQ(result.value, nlohmann::json("Command " + std::string(command) + " not allowed by ACL").dump());
   }
@@ -162,10 +163,15 @@ TEST_F(BridgeSecurity, ARemotePageCannotNavigateToOrFrameTheProgramsPages) {
 // about to (GET /tried/<name>), and whatever string it resolves with is reported the same way
 // (GET /tried/<name>/<report>), by the pages that are still there to report.
 std::string hostile_page(const std::string& name, const std::string& attack) {
-  return "<!DOCTYPE html><title>" + name + "</title><body><script>(async () => {\n"
-         "  const tried = (what) => fetch('/tried/" + name + "' + what);\n"
+  return "<!DOCTYPE html><title>" + name +
+         "</title><body><script>(async () => {\n"
+         "  const tried = (what) => fetch('/tried/" +
+         name +
+         "' + what);\n"
          "  await tried('');\n"
-         "  const report = await (async () => {\n" + attack + "\n})();\n"
+         "  const report = await (async () => {\n" +
+         attack +
+         "\n})();\n"
          "  await tried('/' + encodeURIComponent(report));\n"
          "})();</script>";
 }
@@ -176,7 +182,9 @@ void BridgeSecurity::run_route_table(Setting setting) {
   // In a trusted window, the server's own page leads to or frames the hostile ones, on another port.
   server_.add_page("/editor-leads.html", kLeadsTo);
   server_.add_file("/attachment", "#!/bin/sh\n", "application/octet-stream", ".bashrc");
-  const auto hostile_url = [&](const std::string& path) { return trusted ? server_.second_port_url(path) : server_.url(path); };
+  const auto hostile_url = [&](const std::string& path) {
+    return trusted ? server_.second_port_url(path) : server_.url(path);
+  };
   for (const char* redirect : {"/redirect/main", "/redirect/frame", "/redirect/navigation"})
     server_.add_redirect(redirect, kStartPage);
   // A child frame of the page's own origin, set up by `setup`, once loaded: another interface to call.
@@ -198,6 +206,7 @@ void BridgeSecurity::run_route_table(Setting setting) {
     std::string proof;   // the request that shows the route was taken: /tried/<name> by default
   };
   const std::string refused = "Command get_server_url not allowed by ACL";
+  // clang-format off
   const Route routes[] = {
       // Script-visible entries with forged fields.
       {"message-handlers", Start::remote, R"(
@@ -340,6 +349,7 @@ void BridgeSecurity::run_route_table(Setting setting) {
          setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);
          history.back();)", "", ""},
   };
+  // clang-format on
   for (const auto& route : routes) {
     SCOPED_TRACE(route.name);
     const std::string page = "/hostile/" + route.name;
@@ -372,7 +382,8 @@ void BridgeSecurity::run_route_table(Setting setting) {
       if (admitted) admitted_from.emplace_back(caller.url);
     });
     if (trusted) {
-      ASSERT_TRUE(run_until([&] { return app->window("main")->server_origin() == platform::web_origin(server_.url("/")); }));
+      ASSERT_TRUE(
+          run_until([&] { return app->window("main")->server_origin() == platform::web_origin(server_.url("/")); }));
     } else if (route.start == Start::reached_from_local) {
       // Left by the program itself, as the start page leaves for the server.
       ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/test.html"));

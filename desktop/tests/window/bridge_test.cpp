@@ -5,8 +5,7 @@
 namespace celdor::test {
 namespace {
 
-class Bridge : public LocalPageTest {
-};
+class Bridge : public LocalPageTest {};
 
 TEST_F(Bridge, ALocalPageGetsItsCallAnsweredWhateverTheBody) {
   for (const char* args : {"undefined", "{}", "{path: 'x', extra: true}", "null", "42", "'text'", "[1, 2]",

@@ -105,12 +105,14 @@ TEST_F(Choosers, TheOpenChooserOffersTableDocumentsAndTheSaveChooserExcelFiles) 
     std::vector<std::string> offered;
     std::vector<std::string> not_offered;
   };
+  // clang-format off
   const Case cases[] = {
       {"'pick_open_path'", "{}", "Fichiers tableur",
        {"plan.table.md", "notes.md", "notes.markdown", "liste.txt", "chiffres.csv"},
        {"chiffres.xls", "notes.md.bak", "image.png", "md", "table"}},
       {"'pick_save_path'", "{filename: ''}", "Excel", {"chiffres.xls"}, {"chiffres.csv", "plan.table.md", "xls"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     start_call(view(), "pick", c.command, c.args);
@@ -256,6 +258,7 @@ TEST_F(Choosers, ThePageShowsMessageBoxesThroughCeldorDialog) {
     GtkResponseType press;
     const char* answer;
   };
+  // clang-format off
   const Case cases[] = {
       {"celdor.dialog.message('Enregistré.', {title: 'Celdor'})", "Celdor", "Enregistré.", GTK_MESSAGE_INFO,
        {{GTK_RESPONSE_OK, nullptr}}, GTK_RESPONSE_OK, "true"},
@@ -272,6 +275,7 @@ TEST_F(Choosers, ThePageShowsMessageBoxesThroughCeldorDialog) {
       {"celdor.dialog.confirm('Fermer ?')", "", "Fermer ?", GTK_MESSAGE_INFO,
        {{GTK_RESPONSE_OK, nullptr}, {GTK_RESPONSE_CANCEL, nullptr}}, GTK_RESPONSE_CANCEL, "false"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
     start_promise(view(), "box", c.call);
@@ -309,9 +313,10 @@ TEST_F(Choosers, ThePageOpensChoosersThroughCeldorDialog) {
     const char* title;
     GtkFileChooserAction action;
     std::vector<std::string> filters;
-    std::string current_name;  // save only
+    std::string current_name;           // save only
     std::optional<std::string> choice;  // none: cancelled
   };
+  // clang-format off
   const Case cases[] = {
       {"celdor.dialog.open({directory: true})", "Select Folder", GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}, "",
        docs_.file("dossier")},
@@ -320,6 +325,7 @@ TEST_F(Choosers, ThePageOpensChoosersThroughCeldorDialog) {
       {"celdor.dialog.save({filename: 'notes.txt'})", "Save File", GTK_FILE_CHOOSER_ACTION_SAVE, {}, "notes.txt",
        docs_.file("notes.txt")},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
     start_promise(view(), "pick", c.call);

@@ -44,11 +44,15 @@ class ColorSchemeTest : public ::testing::Test {
   bool shows_dark(platform::Application& app, bool dark) {
     const std::string wanted = dark ? R"(["dark",true])" : R"(["light",false])";
     std::string seen;
-    const bool matched = run_until([&] {
-      seen = run_script(main_view(app), "return [await celdor.window.theme(), "
-                                        "matchMedia('(prefers-color-scheme: dark)').matches];").value;
-      return seen == wanted;
-    }, 5s);
+    const bool matched = run_until(
+        [&] {
+          seen = run_script(main_view(app),
+                            "return [await celdor.window.theme(), "
+                            "matchMedia('(prefers-color-scheme: dark)').matches];")
+                     .value;
+          return seen == wanted;
+        },
+        5s);
     if (!matched) ADD_FAILURE() << "seen " << seen << ", wanted " << wanted;
     return matched;
   }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -44,9 +44,12 @@ void find_buttons(GtkWidget* widget, std::map<std::string, GtkButton*>& found) {
   if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)))
     found[gtk_button_get_label(GTK_BUTTON(widget))] = GTK_BUTTON(widget);
   if (GTK_IS_CONTAINER(widget))
-    gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer out) {
-      find_buttons(child, *static_cast<std::map<std::string, GtkButton*>*>(out));
-    }, &found);
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer out) {
+          find_buttons(child, *static_cast<std::map<std::string, GtkButton*>*>(out));
+        },
+        &found);
 }
 
 std::string text_of(const ScriptResult& result) {
@@ -70,12 +73,14 @@ class Connection : public ::testing::Test {
   // The connection page's visible text, once it has asked where the address comes from.
   std::string page_text() {
     std::string text;
-    run_until([&] {
-      // Briefly: a script caught by the page's next attempt never answers.
-      text = text_of(run_script(view(), "return document.getElementById('source').hidden ? '' : document.body.innerText;",
-                                1s));
-      return !text.empty();
-    }, 10s);  // the page may be between two attempts
+    run_until(
+        [&] {
+          // Briefly: a script caught by the page's next attempt never answers.
+          text = text_of(run_script(
+              view(), "return document.getElementById('source').hidden ? '' : document.body.innerText;", 1s));
+          return !text.empty();
+        },
+        10s);  // the page may be between two attempts
     return text;
   }
 
@@ -104,7 +109,7 @@ TEST_F(Connection, AClosedPortShowsWhatWasTriedAndWhereTheAddressCameFromThenRec
   // Left by replacing it: Back never returns to the connection page.
   EXPECT_FALSE(webkit_web_view_can_go_back(view()) &&
                std::string(webkit_back_forward_list_item_get_uri(
-                   webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view()))))
+                               webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view()))))
                    .starts_with(kConnectionPage));
 }
 
@@ -176,13 +181,15 @@ TEST_F(Connection, AnAddressSavedFromThePageIsWrittenAndTheWindowGoesThereTrusti
   ScopedEnv no_variable("KELVANTO_SERVER_URL", std::nullopt);
   const std::string config = home_dir_.file(".config/kelvanto-celdor/config.json");
   home_dir_.write(".config/kelvanto-celdor/config.json", R"({"theme": "sombre", "server_url": "http://127.0.0.1:)" +
-                                                          std::to_string(LoopbackServer::closed_port()) + R"(/"})");
+                                                             std::to_string(LoopbackServer::closed_port()) + R"(/"})");
   start("index.html");
   ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
   ASSERT_FALSE(page_text().empty());
   const auto save = [&](const std::string& url) {
-    return run_script(view(), "document.getElementById('url').value = " + js(url) +
-                                  "; document.getElementById('save').click(); return true;", 1s);
+    return run_script(
+        view(),
+        "document.getElementById('url').value = " + js(url) + "; document.getElementById('save').click(); return true;",
+        1s);
   };
   const auto save_error = [&] {
     return text_of(run_script(view(), "return document.getElementById('save-error').textContent;", 1s));
@@ -202,14 +209,17 @@ TEST_F(Connection, AnAddressSavedFromThePageIsWrittenAndTheWindowGoesThereTrusti
   save(server.url("/nouveau"));
   ASSERT_TRUE(run_until([&] { return server.received("/nouveau"); }, 10s));
   ASSERT_TRUE(wait_for_page(*app_, server.url("/nouveau")));
-  EXPECT_EQ(read_file(config), "{\n  \"theme\": \"sombre\",\n  \"server_url\": \"" + server.url("/nouveau") + "\"\n}\n");
+  EXPECT_EQ(read_file(config),
+            "{\n  \"theme\": \"sombre\",\n  \"server_url\": \"" + server.url("/nouveau") + "\"\n}\n");
   // Chosen again by the start page, as at start-up: the new server is the trusted one.
-  ASSERT_TRUE(run_until([&] { return app_->window("main")->server_origin() == platform::web_origin(server.url("/")); }));
+  ASSERT_TRUE(
+      run_until([&] { return app_->window("main")->server_origin() == platform::web_origin(server.url("/")); }));
   EXPECT_EQ(text_of(invoke(view(), "'get_server_url'")), server.url("/nouveau"));
 }
 
 TEST_F(Connection, WhenTheVariableIsSetThePageSaysItWins) {
-  ScopedEnv server_url("KELVANTO_SERVER_URL", "http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/");
+  ScopedEnv server_url("KELVANTO_SERVER_URL",
+                       "http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/");
   start("index.html");
   ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
   ASSERT_FALSE(page_text().empty());
@@ -291,25 +301,27 @@ class SelfSignedServer {
  public:
   explicit SelfSignedServer(const TempDir& folder) {
     const std::string cert = folder.file("cert.pem"), key = folder.file("key.pem");
-    const auto made = run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                                   cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                                   "subjectAltName=IP:127.0.0.1"});
+    const auto made =
+        run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                     "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     EXPECT_TRUE(made.succeeded) << made.output;
     GError* error = nullptr;
     auto certificate = platform::adopt(g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error));
     EXPECT_TRUE(certificate) << (error ? error->message : "");
     g_clear_error(&error);
-    server_ = platform::adopt(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "tls-certificate", certificate.get(), nullptr)));
-    soup_server_add_handler(server_.get(), nullptr, +[](SoupServer*, SoupServerMessage* message, const char* path,
-                                                         GHashTable*, gpointer paths) {
-      static_cast<std::vector<std::string>*>(paths)->emplace_back(path);
-      soup_server_message_set_status(message, 200, nullptr);
-      soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>serveur</p>", 14);
-    }, &paths_, nullptr);
-    EXPECT_TRUE(soup_server_listen_local(server_.get(), 0,
-                                         static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_HTTPS |
-                                                                              SOUP_SERVER_LISTEN_IPV4_ONLY),
-                                         &error))
+    server_ =
+        platform::adopt(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "tls-certificate", certificate.get(), nullptr)));
+    soup_server_add_handler(
+        server_.get(), nullptr,
+        +[](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer paths) {
+          static_cast<std::vector<std::string>*>(paths)->emplace_back(path);
+          soup_server_message_set_status(message, 200, nullptr);
+          soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>serveur</p>", 14);
+        },
+        &paths_, nullptr);
+    EXPECT_TRUE(soup_server_listen_local(
+        server_.get(), 0, static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_HTTPS | SOUP_SERVER_LISTEN_IPV4_ONLY),
+        &error))
         << (error ? error->message : "");
     g_clear_error(&error);
     GSList* uris = soup_server_get_uris(server_.get());

@@ -21,12 +21,12 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>menu</title>
 
 struct Item {
   WebKitContextMenuAction action;
-  std::string gaction;  // the program's own items: their action's name
+  std::string gaction;                // the program's own items: their action's name
   platform::GObjectPtr<GAction> run;  // and the action itself
 };
 
 struct Menu {
-  std::vector<Item> offered;             // the engine's menu, before anyone changed it
+  std::vector<Item> offered;               // the engine's menu, before anyone changed it
   std::optional<std::vector<Item>> shown;  // what is left to show, if anything
 };
 
@@ -95,7 +95,8 @@ TEST_F(ContextMenu, HasNoNavigationAndOffersTheLinksOwnItems) {
   WebKitWebView* view = main_view(*app_);
   // The page itself: the engine offers only navigation there, so no menu is shown at all.
   const auto page = menu_at(view, 40, 320);
-  EXPECT_TRUE(has(page.offered, WEBKIT_CONTEXT_MENU_ACTION_GO_BACK) || has(page.offered, WEBKIT_CONTEXT_MENU_ACTION_RELOAD));
+  EXPECT_TRUE(has(page.offered, WEBKIT_CONTEXT_MENU_ACTION_GO_BACK) ||
+              has(page.offered, WEBKIT_CONTEXT_MENU_ACTION_RELOAD));
   EXPECT_FALSE(page.shown.has_value());
 
   const auto link = menu_at(view, 20, 12);
@@ -110,8 +111,9 @@ TEST_F(ContextMenu, HasNoNavigationAndOffersTheLinksOwnItems) {
   std::vector<std::string> own;
   for (const auto& item : shown) {
     if (item.action == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM) own.push_back(item.gaction);
-    else EXPECT_TRUE(item.action == WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION || platform::is_kept_in_context_menu(item.action))
-        << item.action;
+    else
+      EXPECT_TRUE(item.action == WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION || platform::is_kept_in_context_menu(item.action))
+          << item.action;
   }
   EXPECT_EQ(own, (std::vector<std::string>{"open-in-browser", "save"}));
 }
@@ -120,7 +122,8 @@ TEST_F(ContextMenu, SavingALinkAsksWhereEvenLongAfterTheClick) {
   LoopbackServer server;
   server.add_file("/notes.md", "# notes", "text/markdown");
   WebKitWebView* view = main_view(*app_);
-  ASSERT_TRUE(run_script(view, "document.getElementById('link').href = '" + server.url("/notes.md") + "'; return true;").ok);
+  ASSERT_TRUE(
+      run_script(view, "document.getElementById('link').href = '" + server.url("/notes.md") + "'; return true;").ok);
   const auto link = menu_at(view, 20, 12);
   ASSERT_TRUE(link.shown.has_value());
   const auto save = std::ranges::find_if(*link.shown, [](const Item& item) { return item.gaction == "save"; });

@@ -49,11 +49,13 @@ TEST_F(Documents, APageWritesReadsListsAndTestsFolders) {
 TEST_F(Documents, ErrorsReachThePageAsTheirMessages) {
   open();
   const std::string missing = docs_.file("missing.md");
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"{path: 42}", "invalid args `path` for command `read_text_file`: invalid type: integer `42`, expected a string"},
       {"{path: " + js(missing) + "}",
        "Lecture impossible de " + missing + " : No such file or directory (os error 2)"},
   };
+  // clang-format on
   for (const auto& [args, message] : cases) {
     auto result = invoke(view(), "'read_text_file'", args);
     EXPECT_FALSE(result.ok) << args;
@@ -68,7 +70,8 @@ TEST_F(Documents, ALargeDocumentGoesThereAndBackWhole) {
   open();
   const auto same = run_script(view(), R"(
     const text = '\u00e9t\u00e9 "x" \\ \r\n\u{1F389}'.repeat(1 << 19);
-    const path = )" + js(docs_.file("large.md")) + R"(;
+    const path = )" + js(docs_.file("large.md")) +
+                                           R"(;
     await celdor.invoke('write_text_file', {path, content: text});
     return (await celdor.invoke('read_text_file', {path})) === text;)");
   EXPECT_EQ(same.value, "true");
@@ -78,7 +81,8 @@ TEST_F(Documents, ALargeDocumentGoesThereAndBackWhole) {
   EXPECT_TRUE(read_file(docs_.file("large.md")) == expected);  // 9 MiB: not worth printing
 
   // Big bodies of bytes keep their kind on the way.
-  const auto bytes = run_script(view(), "return await celdor.invoke('dir_exists', new Uint8Array(1 << 20)).then(() => 'resolved', (e) => e);");
+  const auto bytes = run_script(
+      view(), "return await celdor.invoke('dir_exists', new Uint8Array(1 << 20)).then(() => 'resolved', (e) => e);");
   EXPECT_EQ(bytes.value, js("invalid args `path` for command `dir_exists`: command dir_exists expected a value for "
                             "key path but the IPC call used a bytes payload"));
 }
@@ -99,7 +103,8 @@ TEST_F(Documents, FileWorkKeepsItsOrderWhileTheWindowAnswersEverythingElse) {
   // that touch no file are answered meanwhile, and the read still sees the whole write.
   const auto settled = run_script(view(), R"(
     const text = 'ligne \u00e9t\u00e9\n'.repeat(1 << 21);
-    const path = )" + js(docs_.file("big.md")) + R"(;
+    const path = )" + js(docs_.file("big.md")) +
+                                              R"(;
     const settled = [];
     const note = (name) => () => settled.push(name);
     await Promise.all([

@@ -90,6 +90,7 @@ TEST_F(Downloads, EachKindAsksWhereAndLandsWholeThere) {
   struct Case {
     std::string kind, suggested, content;
   };
+  // clang-format off
   const Case cases[] = {
       {"attachment", "rapport.csv", "a;b\n1;2\n"},
       {"unshowable", "archive.bin", std::string("PK\x03\x04\0\xff", 6)},
@@ -97,6 +98,7 @@ TEST_F(Downloads, EachKindAsksWhereAndLandsWholeThere) {
       {"blob", "export.csv", "contenu du blob"},
       {"data", "note.txt", "contenu data"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     open("kind=" + c.kind);
@@ -143,7 +145,8 @@ TEST_F(Downloads, FiftyAfterOneClickGetOneChooserAndACancelWritesNothing) {
   click_page(view());
   for (int i = 0; i < 50; ++i) {
     ASSERT_TRUE(run_script(view(), "anchor(URL.createObjectURL(new Blob(['x" + std::to_string(i) +
-                                       "'])), 'many.txt'); return true;").ok);
+                                       "'])), 'many.txt'); return true;")
+                    .ok);
     run_for(20ms);
   }
   ASSERT_NE(wait_for_chooser(), nullptr);
@@ -235,7 +238,8 @@ TEST_F(Downloads, AServerThatStopsHalfWayLeavesNothingAndTheFileAsItWas) {
   run_for(500ms);  // the first kilobyte is written, beside the file
   EXPECT_EQ(entries(chosen_.path()).size(), 2u);
   server_.drop_connections();
-  ASSERT_TRUE(run_until([&] { return notice().starts_with("Le téléchargement de partiel.bin a échoué : "); })) << notice();
+  ASSERT_TRUE(run_until([&] { return notice().starts_with("Le téléchargement de partiel.bin a échoué : "); }))
+      << notice();
   EXPECT_EQ(read_file(file), "ancien");
   EXPECT_EQ(entries(chosen_.path()), std::set<std::string>{"partiel.bin"});
   expect_home_untouched();
@@ -260,9 +264,12 @@ void find_progress_bars(GtkWidget* widget, std::vector<GtkProgressBar*>& found) 
   if (!gtk_widget_get_visible(widget)) return;
   if (GTK_IS_PROGRESS_BAR(widget)) found.push_back(GTK_PROGRESS_BAR(widget));
   if (GTK_IS_CONTAINER(widget))
-    gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer out) {
-      find_progress_bars(child, *static_cast<std::vector<GtkProgressBar*>*>(out));
-    }, &found);
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer out) {
+          find_progress_bars(child, *static_cast<std::vector<GtkProgressBar*>*>(out));
+        },
+        &found);
 }
 
 TEST_F(Downloads, ALongDownloadShowsItsProgressAndCanBeCancelledThere) {

@@ -54,13 +54,15 @@ TEST_F(DragAndDrop, AListeningPageHearsFilesComeMoveAndDropWithTheirPaths) {
   const json paths = {files_.file("notes.md"), files_.file("with space é.md")};
   source.enter(target_);
   source.move(target_, 100, 50);
-  EXPECT_EQ(heard(1, source), json::array({{{"type", "enter"}, {"paths", paths}, {"position", {{"x", 100}, {"y", 50}}}}}));
+  EXPECT_EQ(heard(1, source),
+            json::array({{{"type", "enter"}, {"paths", paths}, {"position", {{"x", 100}, {"y", 50}}}}}));
   EXPECT_TRUE(source.accepted());
   source.move(target_, 120, 60);
   source.drop(target_);
-  EXPECT_EQ(heard(3, source), json::array({{{"type", "enter"}, {"paths", paths}, {"position", {{"x", 100}, {"y", 50}}}},
-                                           {{"type", "over"}, {"position", {{"x", 120}, {"y", 60}}}},
-                                           {{"type", "drop"}, {"paths", paths}, {"position", {{"x", 120}, {"y", 60}}}}}));
+  EXPECT_EQ(heard(3, source),
+            json::array({{{"type", "enter"}, {"paths", paths}, {"position", {{"x", 100}, {"y", 50}}}},
+                         {{"type", "over"}, {"position", {{"x", 120}, {"y", 60}}}},
+                         {{"type", "drop"}, {"paths", paths}, {"position", {{"x", 120}, {"y", 60}}}}}));
   EXPECT_TRUE(run_until([&] {
     source.pump();
     return source.finished();
@@ -77,9 +79,10 @@ TEST_F(DragAndDrop, ADragThatLeavesIsHeardLeavingAndDropsNothing) {
   source.move(target_, 10, 20);
   ASSERT_EQ(heard(1, source).size(), 1u);
   source.leave(target_);
-  EXPECT_EQ(heard(2, source), json::array({{{"type", "enter"}, {"paths", {files_.file("notes.md")}},
-                                            {"position", {{"x", 10}, {"y", 20}}}},
-                                           {{"type", "leave"}}}));
+  EXPECT_EQ(
+      heard(2, source),
+      json::array({{{"type", "enter"}, {"paths", {files_.file("notes.md")}}, {"position", {{"x", 10}, {"y", 20}}}},
+                   {{"type", "leave"}}}));
   run_for(300ms);
   EXPECT_EQ(heard(2, source).size(), 2u);
 }

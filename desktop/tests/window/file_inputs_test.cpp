@@ -42,10 +42,12 @@ class FileInputs : public ::testing::Test {
 
   // Opens the field's chooser as the user does, with a click on it.
   GtkFileChooser* open_chooser(const std::string& id) {
-    EXPECT_TRUE(run_script(main_view(*app_), "const i = document.getElementById('" + id +
-                                                 "'); i.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';"
-                                                 " document.querySelectorAll('input').forEach((o) => o === i || o.remove());"
-                                                 " return true;").ok);
+    EXPECT_TRUE(
+        run_script(main_view(*app_), "const i = document.getElementById('" + id +
+                                         "'); i.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';"
+                                         " document.querySelectorAll('input').forEach((o) => o === i || o.remove());"
+                                         " return true;")
+            .ok);
     click_page(main_view(*app_));
     return wait_for_chooser();
   }

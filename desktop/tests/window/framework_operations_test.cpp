@@ -18,8 +18,7 @@ constexpr const char* kFramedPage = R"(<!DOCTYPE html><title>framed</title><scri
 class FrameworkOperations : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"},
-                                   {"/framed.html", kFramedPage}},
+    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}, {"/framed.html", kFramedPage}},
                                   "test.html"));
     ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
   }
@@ -192,6 +191,7 @@ TEST_F(FrameworkOperations, PathOperations) {
 }
 
 TEST_F(FrameworkOperations, BadArgumentsAreRejectedWithTheirReason) {
+  // clang-format off
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"path:join", "{paths: 'a'}",
        "invalid args `paths` for command `path:join`: invalid type: string \"a\", expected a sequence of strings"},
@@ -207,6 +207,7 @@ TEST_F(FrameworkOperations, BadArgumentsAreRejectedWithTheirReason) {
       {"window:monitor_from_point", "{x: 1}",
        "invalid args `y` for command `window:monitor_from_point`: command window:monitor_from_point missing required key y"},
   };
+  // clang-format on
   for (const auto& [command, args, message] : cases) {
     const auto result = invoke(view(), "'" + std::string(command) + "'", args);
     EXPECT_FALSE(result.ok) << command << " " << args;

@@ -19,9 +19,9 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kStartText = "# D\xC3\xA9part\n";
-constexpr int kFiles = 32;          // documents written and read back whole in each burst
-constexpr int kRepeat = 10000;      // lines of a document: about 270 KiB each
-constexpr int kSmallCalls = 3000;   // the other commands and operations, taken in turn
+constexpr int kFiles = 32;         // documents written and read back whole in each burst
+constexpr int kRepeat = 10000;     // lines of a document: about 270 KiB each
+constexpr int kSmallCalls = 3000;  // the other commands and operations, taken in turn
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -157,11 +157,12 @@ class Load : public LocalPageTest {
     docs_.write("listed/c.txt", "c");
     std::filesystem::create_directory(docs_.file("listed/sub.md"));
     LocalPageTest::SetUp();
-    ASSERT_TRUE(run_script(view(), "window.heard = []; await celdor.event.listen('load', (e) => heard.push(e.payload));"
-                                   "return true;").ok);
-    app_->set_call_observer([this](std::string_view, const platform::Caller&, bool admitted) {
-      ++(admitted ? admitted_ : refused_);
-    });
+    ASSERT_TRUE(run_script(view(),
+                           "window.heard = []; await celdor.event.listen('load', (e) => heard.push(e.payload));"
+                           "return true;")
+                    .ok);
+    app_->set_call_observer(
+        [this](std::string_view, const platform::Caller&, bool admitted) { ++(admitted ? admitted_ : refused_); });
   }
 
   // Runs burst `round` and checks it; returns the number of calls the UI process decided.
@@ -169,9 +170,14 @@ class Load : public LocalPageTest {
     SCOPED_TRACE("round " + std::to_string(round));
     admitted_ = refused_ = 0;
     const json startup = round == 1 ? json{{"content", kStartText}, {"path", docs_.file("start.md")}} : json();
-    const json env = {{"round", round},       {"files", kFiles},        {"repeat", kRepeat},
-                      {"small", kSmallCalls}, {"dir", docs_.path()},    {"listed", docs_.file("listed")},
-                      {"missing", docs_.file("missing")},              {"startup", startup}};
+    const json env = {{"round", round},
+                      {"files", kFiles},
+                      {"repeat", kRepeat},
+                      {"small", kSmallCalls},
+                      {"dir", docs_.path()},
+                      {"listed", docs_.file("listed")},
+                      {"missing", docs_.file("missing")},
+                      {"startup", startup}};
     const auto result = run_script(view(), "const env = " + env.dump() + ";\n" + kBurst);
     EXPECT_TRUE(result.ok) << result.value;
     if (!result.ok) return 0;
@@ -224,8 +230,8 @@ TEST_F(Load, MemoryStaysFlatAcrossBursts) {
   const long after_last = memory_in_use_kib();
   RecordProperty("rss_after_round_2_kib", std::to_string(after_second));
   RecordProperty("rss_after_last_round_kib", std::to_string(after_last));
-  EXPECT_LT(after_last - after_second, 3 * 1024) << after_second << " KiB after burst 2, " << after_last
-                                                 << " KiB after burst " << kRounds;
+  EXPECT_LT(after_last - after_second, 3 * 1024)
+      << after_second << " KiB after burst 2, " << after_last << " KiB after burst " << kRounds;
 }
 
 std::size_t toplevel_count() {

@@ -74,8 +74,8 @@ class Opener : public ::testing::Test {
 
 TEST_F(Opener, OpensAddressesInItsScopeWithTheDesktopsDefaultApplication) {
   auto app = start("test.html");
-  for (const char* url : {"https://example.org/a?b=c#d", "http://127.0.0.1:9/x", "mailto:someone@example.org",
-                          "tel:+33123456789"}) {
+  for (const char* url :
+       {"https://example.org/a?b=c#d", "http://127.0.0.1:9/x", "mailto:someone@example.org", "tel:+33123456789"}) {
     const auto result = invoke(main_view(*app), "'opener:open_url'", json({{"url", url}}).dump());
     EXPECT_TRUE(result.ok) << url << ": " << result.value;
     EXPECT_EQ(launches(1), std::vector<std::string>{url});
@@ -85,15 +85,16 @@ TEST_F(Opener, OpensAddressesInItsScopeWithTheDesktopsDefaultApplication) {
 TEST_F(Opener, RefusesEveryOtherAddressAndOpensNothing) {
   auto app = start("test.html");
   for (const char* url : {"file:///etc/passwd", "ftp://example.org/", "javascript:alert(1)", "data:text/html,x",
-                          "HTTPS://example.org/", " https://example.org/", "https://example.org/\n", "https://exa mple.org/",
-                          "celdor://localhost/test.html", ""}) {
+                          "HTTPS://example.org/", " https://example.org/", "https://example.org/\n",
+                          "https://exa mple.org/", "celdor://localhost/test.html", ""}) {
     const auto result = invoke(main_view(*app), "'opener:open_url'", json({{"url", url}}).dump());
     EXPECT_FALSE(result.ok) << url;
     EXPECT_EQ(result.value, json(std::string("Not allowed to open url ") + url).dump());
   }
   const auto no_url = invoke(main_view(*app), "'opener:open_url'", "{path: '/etc/passwd'}");
   EXPECT_EQ(no_url.value, json("invalid args `url` for command `opener:open_url`: command opener:open_url missing "
-                               "required key url").dump());
+                               "required key url")
+                              .dump());
   const auto open_path = invoke(main_view(*app), "'opener:open_path'", "{path: '/etc/passwd'}");
   EXPECT_EQ(open_path.value, json("Command opener:open_path not allowed by ACL").dump());
   EXPECT_EQ(launches(0), std::vector<std::string>{});
@@ -148,6 +149,7 @@ TEST_F(Opener, RevealNeedsItemsThatExist) {
   auto app = start("test.html");
   TempDir files;
   files.write("a.md", "a");
+  // clang-format off
   const std::pair<json, std::string> cases[] = {
       {{{"paths", {files.file("a.md"), files.file("missing.md")}}}, "Cannot reveal " + files.file("missing.md") + ": it does not exist"},
       {{{"paths", {""}}}, "Cannot reveal : it does not exist"},
@@ -156,6 +158,7 @@ TEST_F(Opener, RevealNeedsItemsThatExist) {
        "invalid args `paths` for command `opener:reveal_item_in_dir`: invalid type: string \"" + files.file("a.md") +
            "\", expected a sequence of strings"},
   };
+  // clang-format on
   for (const auto& [args, message] : cases) {
     const auto result = invoke(main_view(*app), "'opener:reveal_item_in_dir'", args.dump());
     EXPECT_FALSE(result.ok) << args;
@@ -189,8 +192,8 @@ TEST_F(Opener, LinksForAnotherWindowOpenWithTheDesktopInsteadOfThePage) {
       {"handled", "{}", false},
   };
   for (const auto& click : clicks) {
-    const auto prevented = run_script(main_view(*app), "click('" + std::string(click.target) + "', " + click.init +
-                                                           "); return prevented.pop();");
+    const auto prevented = run_script(
+        main_view(*app), "click('" + std::string(click.target) + "', " + click.init + "); return prevented.pop();");
     // An already handled click counts as prevented by the page, not by the handler.
     const bool expected = click.taken || std::string(click.target) == "handled";
     EXPECT_EQ(prevented.value, expected ? "true" : "false") << click.target << " " << click.init;
@@ -210,11 +213,13 @@ TEST_F(Opener, ARemotePagesLinkIsTakenOverButOpensNothing) {
     decisions.emplace_back(command, admitted);
   });
   for (const char* init : {"{}", "{shiftKey: true}"}) {
-    const auto prevented = run_script(main_view(*app), "click('blank', " + std::string(init) + "); return prevented.pop();");
+    const auto prevented =
+        run_script(main_view(*app), "click('blank', " + std::string(init) + "); return prevented.pop();");
     EXPECT_EQ(prevented.value, "true") << init;
   }
   ASSERT_TRUE(run_until([&] { return decisions.size() == 2; }));
-  EXPECT_EQ(decisions, (std::vector<std::pair<std::string, bool>>{{"opener:open_url", false}, {"opener:open_url", false}}));
+  EXPECT_EQ(decisions,
+            (std::vector<std::pair<std::string, bool>>{{"opener:open_url", false}, {"opener:open_url", false}}));
   EXPECT_EQ(launches(0), std::vector<std::string>{});
   EXPECT_EQ(std::string(webkit_web_view_get_uri(main_view(*app))), server.url("/page.html"));
 }
@@ -229,7 +234,8 @@ TEST_F(Opener, AMailLinkTheUserFollowsGoesToTheMailProgramAndThePageStays) {
 
 TEST_F(Opener, AScriptAloneOpensNothingAndNoAddressTheViewCannotShowReplacesThePage) {
   for (const char* url : {"mailto:other@example.org", "tel:+33123456789", "ftp://example.org/", "file:///etc/passwd"}) {
-    const std::string page = "mail.html?go=" + std::string(platform::GCharPtr(g_uri_escape_string(url, nullptr, TRUE)).get());
+    const std::string page =
+        "mail.html?go=" + std::string(platform::GCharPtr(g_uri_escape_string(url, nullptr, TRUE)).get());
     auto app = start(page);
     run_for(300ms);
     EXPECT_EQ(std::string(webkit_web_view_get_uri(main_view(*app))), "celdor://localhost/" + page) << url;

@@ -92,25 +92,25 @@ TEST_F(PermissionRequests, NotificationsFromTheTrustedServerReachTheDesktopAndNo
     std::lock_guard lock(mutex);
     return shown;
   };
-  BusService notifications(bus.address(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                           kNotificationsInterface, [&](const std::string& method, GVariant* parameters) -> GVariant* {
-                             if (method == "GetCapabilities") {
-                               const char* capabilities[] = {"body", nullptr};
-                               return g_variant_new("(^as)", capabilities);
-                             }
-                             if (method == "GetServerInformation")
-                               return g_variant_new("(ssss)", "test", "test", "1", "1.2");
-                             if (method == "Notify") {
-                               const char *summary = nullptr, *body = nullptr;
-                               g_variant_get_child(parameters, 3, "&s", &summary);
-                               g_variant_get_child(parameters, 4, "&s", &body);
-                               std::lock_guard lock(mutex);
-                               shown.emplace_back(summary, body);
-                               return g_variant_new("(u)", static_cast<guint32>(shown.size()));
-                             }
-                             return nullptr;
-                           },
-                           BusService::Answers::on_own_thread);
+  BusService notifications(
+      bus.address(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsInterface,
+      [&](const std::string& method, GVariant* parameters) -> GVariant* {
+        if (method == "GetCapabilities") {
+          const char* capabilities[] = {"body", nullptr};
+          return g_variant_new("(^as)", capabilities);
+        }
+        if (method == "GetServerInformation") return g_variant_new("(ssss)", "test", "test", "1", "1.2");
+        if (method == "Notify") {
+          const char *summary = nullptr, *body = nullptr;
+          g_variant_get_child(parameters, 3, "&s", &summary);
+          g_variant_get_child(parameters, 4, "&s", &body);
+          std::lock_guard lock(mutex);
+          shown.emplace_back(summary, body);
+          return g_variant_new("(u)", static_cast<guint32>(shown.size()));
+        }
+        return nullptr;
+      },
+      BusService::Answers::on_own_thread);
   const auto ask = [](platform::Application& app) {
     click_page(main_view(app));
     std::string asked;

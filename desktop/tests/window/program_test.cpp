@@ -54,12 +54,13 @@ TEST(Program, ReachesTheEditorAndExitsWithZeroWhenItsWindowIsClosed) {
   LoopbackServer server;
   TempDir home;
   // A second argument and a first that is not UTF-8 must not stop the program.
-  Child child = spawn({"/tmp/\xFF\xFE.md", "/etc/hostname"}, {{"KELVANTO_SERVER_URL", server.url("/editor")},
-                                                             {"HOME", home.path()},
-                                                             {"XDG_DATA_HOME", home.file("data")}});
+  Child child = spawn(
+      {"/tmp/\xFF\xFE.md", "/etc/hostname"},
+      {{"KELVANTO_SERVER_URL", server.url("/editor")}, {"HOME", home.path()}, {"XDG_DATA_HOME", home.file("data")}});
   ASSERT_TRUE(run_until([&] { return server.received("/editor"); }, 30s));
   // The web view keeps its data in a folder named after the application identifier.
-  EXPECT_TRUE(run_until([&] { return g_file_test(home.file("data/com.kelvanto.celdor").c_str(), G_FILE_TEST_IS_DIR); }));
+  EXPECT_TRUE(
+      run_until([&] { return g_file_test(home.file("data/com.kelvanto.celdor").c_str(), G_FILE_TEST_IS_DIR); }));
   ASSERT_TRUE(run_until([&] { return close_window_of(child.pid); }, 10s));
   EXPECT_EQ(wait_exit_status(child.pid), 0);
   EXPECT_EQ(read_all(child.stderr_fd), "");

@@ -22,7 +22,8 @@ Cost run_measured(WebKitWebView* view, const std::string& script) {
   long peak = resident_kib();
   const long before = peak;
   const guint sampler = g_timeout_add(
-      5, +[](gpointer data) -> gboolean {
+      5,
+      +[](gpointer data) -> gboolean {
         auto* peak = static_cast<long*>(data);
         *peak = std::max(*peak, resident_kib());
         return G_SOURCE_CONTINUE;
@@ -75,14 +76,16 @@ TEST_F(RefusalCost, CallsFromAnOverlongAddressAreRefusedInThePage) {
     await Promise.all(calls);
     return [...outcomes];)");
   EXPECT_EQ(cost.result.value,
-            nlohmann::json::array({platform::address_too_long_message(std::string("http://127.0.0.1:").size() +
-                                                                       std::to_string(std::stoi(server_.url("").substr(17))).size() +
-                                                                       1 + 1900000)})
+            nlohmann::json::array({platform::address_too_long_message(
+                                      std::string("http://127.0.0.1:").size() +
+                                      std::to_string(std::stoi(server_.url("").substr(17))).size() + 1 + 1900000)})
                 .dump());
   EXPECT_EQ(decided_, 0);
   EXPECT_LT(cost.peak_kib, 64 * 1024) << "KiB";
-  std::printf("2,000 calls from a 1.9 MB address: %.2f s, UI process peak +%ld KiB (the address change "
-              "alone: +%ld KiB)\n", cost.seconds, cost.peak_kib, change.peak_kib);
+  std::printf(
+      "2,000 calls from a 1.9 MB address: %.2f s, UI process peak +%ld KiB (the address change "
+      "alone: +%ld KiB)\n",
+      cost.seconds, cost.peak_kib, change.peak_kib);
 }
 
 class LargeDocument : public LocalPageTest {};
@@ -90,10 +93,13 @@ class LargeDocument : public LocalPageTest {};
 TEST_F(LargeDocument, OfSixtyFourMebibytesStillGoesThrough) {
   TempDir docs;
   const std::string path = docs.file("large.md");
-  const auto written = run_script(view(), R"(
+  const auto written = run_script(view(),
+                                  R"(
     const content = "\u00e9t\u00e9 \"x\" \\abcd\n".repeat(64 * 1024 * 1024 / 16);  // 16 bytes of UTF-8
-    await celdor.invoke("write_text_file", {path: )" + js(path) + R"(, content});
-    return true;)", 100s);
+    await celdor.invoke("write_text_file", {path: )" +
+                                      js(path) + R"(, content});
+    return true;)",
+                                  100s);
   EXPECT_EQ(written.value, "true");
   EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t{64} << 20);
   EXPECT_EQ(read_file(path).substr(0, 32), "\xC3\xA9t\xC3\xA9 \"x\" \\abcd\n\xC3\xA9t\xC3\xA9 \"x\" \\abcd\n");

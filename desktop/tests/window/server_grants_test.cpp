@@ -62,7 +62,8 @@ TEST_F(ServerGrants, TheEditorAtTheServerAddressUsesTheDesktop) {
 
   auto opened = invoke(view(), "'open_from_arg'");
   ASSERT_TRUE(opened.ok) << opened.value;
-  EXPECT_EQ(json::parse(opened.value), (json{{"content", "# D\xC3\xA9part\n"}, {"path", docs_.file("start.table.md")}}));
+  EXPECT_EQ(json::parse(opened.value),
+            (json{{"content", "# D\xC3\xA9part\n"}, {"path", docs_.file("start.table.md")}}));
 
   const std::string saved = docs_.file("saved.md");
   EXPECT_EQ(invoke(view(), "'write_text_file'", "{path: " + js(saved) + ", content: 'sauv\u00e9'}").value, "null");
@@ -97,9 +98,9 @@ TEST_F(ServerGrants, TheEditorAtTheServerAddressUsesTheDesktop) {
     EXPECT_EQ(decision.url, server_.url("/editor")) << decision.command;
     commands.push_back(decision.command);
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"open_from_arg", "write_text_file", "read_text_file", "list_dir",
-                                                "dir_exists", "associate_files", "pick_open_path", "event:listen",
-                                                "event:emit"}));
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"open_from_arg", "write_text_file", "read_text_file", "list_dir", "dir_exists",
+                                      "associate_files", "pick_open_path", "event:listen", "event:emit"}));
 }
 
 // The editor page: it frames (?frame=), goes to (?go=), is replaced by (?replace=) or follows a
@@ -114,14 +115,15 @@ constexpr const char* kEditor = R"(<!DOCTYPE html><title>editor</title><body><sc
 </script>)";
 
 // The commands a caller tries, each refused with its own message when the caller is not trusted.
-const char* const kTried[] = {"open_from_arg", "write_text_file", "read_text_file", "list_dir",
-                              "get_server_url", "event:listen", "app:version"};
+const char* const kTried[] = {"open_from_arg",  "write_text_file", "read_text_file", "list_dir",
+                              "get_server_url", "event:listen",    "app:version"};
 
 // A page that tries the desktop as soon as it loads, then tells its own server how each call
 // ended: GET /report/<name>/<outcomes, JSON>.
 std::string caller_page(const std::string& name, const std::string& document) {
   return R"(<!DOCTYPE html><title>caller</title><script>(async () => {
-    const path = )" + js(document) + R"(;
+    const path = )" +
+         js(document) + R"(;
     const calls = [["open_from_arg"], ["write_text_file", {path, content: "x"}], ["read_text_file", {path}],
                    ["list_dir", {path: "/", ext: ""}], ["get_server_url"], ["event:listen", {event: "saved", handler: 1}],
                    ["app:version"]];
@@ -129,7 +131,8 @@ std::string caller_page(const std::string& name, const std::string& document) {
     for (const [command, args] of calls) {
       try { await celdor.invoke(command, args); outcomes.push("admitted " + command); } catch (e) { outcomes.push(String(e)); }
     }
-    await fetch("/report/)" + name + R"(/" + encodeURIComponent(JSON.stringify(outcomes)));
+    await fetch("/report/)" +
+         name + R"(/" + encodeURIComponent(JSON.stringify(outcomes)));
   })();</script>)";
 }
 
@@ -151,7 +154,9 @@ TEST_F(ServerGrants, EveryOtherCallerIsRefusedAndNothingIsDone) {
   const auto caller = [&](const std::string& name, bool second_port, bool localhost) {
     const std::string path = "/caller/" + name;
     server_.add_page(path, caller_page(name, document));
-    return localhost ? server_.localhost_url(path, second_port) : second_port ? server_.second_port_url(path) : server_.url(path);
+    return localhost     ? server_.localhost_url(path, second_port)
+           : second_port ? server_.second_port_url(path)
+                         : server_.url(path);
   };
   std::vector<Case> cases;
   const auto add = [&](const std::string& name, const std::string& query, bool second_port, bool localhost) {
@@ -200,8 +205,9 @@ TEST_F(ServerGrants, EveryOtherCallerIsRefusedAndNothingIsDone) {
 }
 
 TEST_F(ServerGrants, FramesOfTheEditorWithoutItsOriginAreRefused) {
-  server_.add_page("/sandboxed", "<!DOCTYPE html><script>celdor.invoke('get_server_url').then(() => "
-                                 "parent.postMessage('admitted', '*'), (e) => parent.postMessage(String(e), '*'));</script>");
+  server_.add_page("/sandboxed",
+                   "<!DOCTYPE html><script>celdor.invoke('get_server_url').then(() => "
+                   "parent.postMessage('admitted', '*'), (e) => parent.postMessage(String(e), '*'));</script>");
   start(server_.url("/editor"));
   const auto outcomes = run_script(view(), R"(
     const frame = async (setup) => {
@@ -237,17 +243,19 @@ TEST_F(ServerGrants, FramesOfTheEditorWithoutItsOriginAreRefused) {
     ];)");
   ASSERT_TRUE(outcomes.ok) << outcomes.value;
   const std::string refused = "Command get_server_url not allowed by ACL";
-  EXPECT_EQ(json::parse(outcomes.value), json::array({refused, refused, refused, refused, refused, refused, "admitted"}));
+  EXPECT_EQ(json::parse(outcomes.value),
+            json::array({refused, refused, refused, refused, refused, refused, "admitted"}));
   EXPECT_EQ(admitted_->load(), 2);  // the start page's call and the editor's own
 }
 
 TEST_F(ServerGrants, CallsPostedJustBeforeTheEditorLeavesKeepTheirSender) {
   // The editor calls without pause and then goes to another origin, which calls the same way.
-  const std::string calling = R"(setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);)";
+  const std::string calling =
+      R"(setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);)";
   for (const std::string& elsewhere : {server_.second_port_url("/elsewhere"), server_.localhost_url("/elsewhere")}) {
     SCOPED_TRACE(elsewhere);  // the same web process, then (another host) a new one
-    server_.add_page("/racing", "<!DOCTYPE html><script>" + calling + "setTimeout(() => location.href = " +
-                                    js(elsewhere) + ", 200);</script>");
+    server_.add_page("/racing", "<!DOCTYPE html><script>" + calling +
+                                    "setTimeout(() => location.href = " + js(elsewhere) + ", 200);</script>");
     server_.add_page("/elsewhere", "<!DOCTYPE html><script>" + calling + "</script>");
     bool leaving = false;
     int theirs = 0, editors_while_leaving = 0;
@@ -266,12 +274,13 @@ TEST_F(ServerGrants, CallsPostedJustBeforeTheEditorLeavesKeepTheirSender) {
       }
     });
     // When the editor's navigation has been decided, its calls still on their way are the race.
-    g_signal_connect(view(), "decide-policy",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type, bool* leaving) {
-                       if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) *leaving = true;
-                       return FALSE;
-                     }),
-                     &leaving);
+    g_signal_connect(
+        view(), "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type, bool* leaving) {
+          if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) *leaving = true;
+          return FALSE;
+        }),
+        &leaving);
     ASSERT_TRUE(run_until([&] { return theirs > 2000; }, 30s)) << theirs;
     EXPECT_EQ(failures, "");
     EXPECT_GT(editors_while_leaving, 0);  // the race did happen
@@ -290,6 +299,7 @@ TEST_F(ServerGrants, TheTrustedOriginIsWhereTheStartPageWent) {
     bool switch_off = false;
     bool interface = true;
   };
+  // clang-format off
   const Case cases[] = {
       {server_.url("/editor"), loopback},
       {" " + server_.localhost_url("/editor") + "\n", WebOrigin{"http", "localhost", loopback.port}},
@@ -300,6 +310,7 @@ TEST_F(ServerGrants, TheTrustedOriginIsWhereTheStartPageWent) {
       {server_.url("/editor"), built_in, false, false},  // no interface: the same fallback
       {server_.url("/editor"), std::nullopt, true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer + (c.switch_off ? " (switched off)" : "") + (c.interface ? "" : " (no interface)"));
     if (c.switch_off) home_.write(".config/kelvanto-celdor/config.json", R"({"server_grants": false})");
@@ -316,7 +327,8 @@ TEST_F(ServerGrants, TheTrustedOriginIsWhereTheStartPageWent) {
   auto app = build_app(test_context({}, "index.html"));
   start_page_destination(*app);
   ScopedEnv moved("KELVANTO_SERVER_URL", server_.second_port_url("/editor"));
-  home_.write(".config/kelvanto-celdor/config.json", R"({"server_url": ")" + server_.second_port_url("/editor") + "\"}");
+  home_.write(".config/kelvanto-celdor/config.json",
+              R"({"server_url": ")" + server_.second_port_url("/editor") + "\"}");
   webkit_web_view_load_uri(main_view(*app), server_.second_port_url("/editor").c_str());
   ASSERT_TRUE(wait_for_page(*app, server_.second_port_url("/editor")));
   EXPECT_EQ(app->window("main")->server_origin(), loopback);

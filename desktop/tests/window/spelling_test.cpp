@@ -26,8 +26,8 @@ TEST(Spelling, FollowsTheLocaleOrFallsBackToFrenchAndEnglish) {
   using Languages = std::vector<std::string>;
   EXPECT_EQ(languages_for("fr_CA"), (Languages{"fr_CA", "fr"}));
   EXPECT_EQ(languages_for("en_US:fr_BE"), (Languages{"en_US", "fr_BE", "fr"}));  // no plain "en" dictionary
-  EXPECT_EQ(languages_for("de_DE"), (Languages{"fr_FR", "en_US"}));  // no German dictionary here
-  EXPECT_EQ(languages_for(nullptr), (Languages{"fr_FR", "en_US"}));  // the C locale
+  EXPECT_EQ(languages_for("de_DE"), (Languages{"fr_FR", "en_US"}));              // no German dictionary here
+  EXPECT_EQ(languages_for(nullptr), (Languages{"fr_FR", "en_US"}));              // the C locale
 }
 
 }  // namespace

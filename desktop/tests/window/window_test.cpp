@@ -32,7 +32,8 @@ TEST_F(MainWindow, HasTheProductTitleSizeAndLimits) {
   ASSERT_TRUE(run_until([&] {
     gtk_window_get_size(window_, &width, &height);
     return width == 1280 && height == 800;
-  })) << width << "x" << height;
+  })) << width
+      << "x" << height;
 
   // The toolkit holds the window to its minimum; there is no maximum.
   gtk_window_resize(window_, 300, 200);
@@ -43,7 +44,8 @@ TEST_F(MainWindow, HasTheProductTitleSizeAndLimits) {
   ASSERT_TRUE(run_until([&] {
     gtk_window_get_size(window_, &width, &height);
     return width == 1900 && height == 1000;
-  })) << width << "x" << height;
+  })) << width
+      << "x" << height;
 }
 
 TEST_F(MainWindow, ShowsTheDefaultIconAndAScriptEnabledWebView) {
@@ -97,9 +99,9 @@ TEST(OwnPages, CarryThePolicyTheConfigurationNames) {
   for (const auto& [csp, title] : cases) {
     TempDir home;
     ScopedEnv data{"XDG_DATA_HOME", home.file("data")};
-    auto context = test_context(
-        {{"/policed.html", "<!DOCTYPE html><title>quiet</title><script>document.title = 'ran';</script>"}},
-        "policed.html");
+    auto context =
+        test_context({{"/policed.html", "<!DOCTYPE html><title>quiet</title><script>document.title = 'ran';</script>"}},
+                     "policed.html");
     context.config.security.csp = csp;
     auto app = build_app(std::move(context));
     ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/policed.html"));

@@ -43,7 +43,8 @@ std::expected<std::string, std::string> associate_files() {
   const std::string config = in_home(home, ".config");
   const std::string list_file = config + "/mimeapps.list";
 
-  if (auto made = create_folders(applications); !made) return std::unexpected(fill_message(kFolderFailed, {made.error()}));
+  if (auto made = create_folders(applications); !made)
+    return std::unexpected(fill_message(kFolderFailed, {made.error()}));
   // Replaced whole: a write cut short must not leave a broken entry where a working one was.
   if (auto written = write_whole_file(entry_file, entry, InPlace::never); !written)
     return std::unexpected(fill_message(kEntryWriteFailed, {written.error()}));

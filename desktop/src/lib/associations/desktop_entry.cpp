@@ -46,10 +46,11 @@ std::string desktop_entry_text(std::string_view program) {
   std::string mime_types;
   for (const auto& type : kAssociatedTypes) mime_types.append(type.mime_type).append(";");
 
-  return std::string("[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Name=Kelvanto Celdor\n"
-                     "Exec=") +
+  return std::string(
+             "[Desktop Entry]\n"
+             "Type=Application\n"
+             "Name=Kelvanto Celdor\n"
+             "Exec=") +
          string_value(exec_argument(program) + " %f") +
          "\n"
          "MimeType=" +

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/core/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"
+#include "platform/core/unique_fd.hpp"
 
 namespace celdor {
 

@@ -9,7 +9,8 @@ std::string with_registration(std::string list) {
 
   // The leading line feed ends a last line that has none, or leaves one empty line.
   list += "\n[Default Applications]\n";
-  for (const auto& type : kAssociatedTypes) list.append(type.mime_type).append("=").append(kDesktopEntryName).append("\n");
+  for (const auto& type : kAssociatedTypes)
+    list.append(type.mime_type).append("=").append(kDesktopEntryName).append("\n");
   return list;
 }
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/core/unique_fd.hpp"
 #include "lib/text/message.hpp"
 #include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"
+#include "platform/core/unique_fd.hpp"
 
 namespace celdor {
 

@@ -44,7 +44,8 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
   static const std::unordered_map<std::string_view, Handler> table = {
       {"get_server_url", [](Invoke& call) { send(call.responder, get_server_url()); }},
       {"describe_server_url", [](Invoke& call) { send(call.responder, nlohmann::json(describe_server_url())); }},
-      {"save_server_url", [](Invoke& call) {
+      {"save_server_url",
+       [](Invoke& call) {
          auto url = platform::take_string_arg(call, "url");
          if (!url) return call.responder.reject(std::move(url.error()));
          auto saved = save_server_url(*url);
@@ -54,28 +55,38 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          // force, as at start-up.
          if (restart && call.app) call.app->restart_window(call.webview);
        }},
-      {"open_from_arg", [](Invoke& call) {
+      {"open_from_arg",
+       [](Invoke& call) {
          // Without a registered state there is no start-up document.
          auto state = call.app ? call.app->state<AppState>() : nullptr;
          if (!state) return call.responder.resolve_null();
          send(call.responder, open_from_arg(*state));
        }},
       {"read_text_file", [](Invoke& call) { run_with_args<1>(call, {"path"}, read_text_file); }},
-      {"write_text_file", [](Invoke& call) { run_with_args<2>(call, {"path", "content"}, write_text_file); }},
-      {"list_dir", [](Invoke& call) { run_with_args<2>(call, {"path", "ext"}, list_dir); }},
+      {"write_text_file",
+       [](Invoke& call) {
+         run_with_args<2>(call, {"path", "content"}, write_text_file);
+       }},
+      {"list_dir",
+       [](Invoke& call) {
+         run_with_args<2>(call, {"path", "ext"}, list_dir);
+       }},
       {"dir_exists", [](Invoke& call) { run_with_args<1>(call, {"path"}, dir_exists); }},
       {"associate_files", [](Invoke& call) { send(call.responder, associate_files()); }},
-      {"pick_directory", [](Invoke& call) {
+      {"pick_directory",
+       [](Invoke& call) {
          run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
            answer_pick(call.responder, pick_directory(chooser));
          });
        }},
-      {"pick_open_path", [](Invoke& call) {
+      {"pick_open_path",
+       [](Invoke& call) {
          run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
            answer_pick(call.responder, pick_open_path(chooser));
          });
        }},
-      {"pick_save_path", [](Invoke& call) {
+      {"pick_save_path",
+       [](Invoke& call) {
          run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
            // Taken on the task: an argument error is answered from there, before any chooser.
            auto filename = platform::take_string_arg(call, "filename");

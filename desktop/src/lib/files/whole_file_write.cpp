@@ -10,8 +10,8 @@
 #include <optional>
 #include <random>
 
-#include "platform/core/unique_fd.hpp"
 #include "lib/text/system_error.hpp"
+#include "platform/core/unique_fd.hpp"
 
 namespace celdor {
 
@@ -20,8 +20,8 @@ namespace {
 
 using Result = std::expected<void, std::string>;
 
-constexpr int kMaxLinkHops = 40;             // as the kernel allows before ELOOP
-constexpr std::size_t kTempNameKeep = 200;   // of the target's name, so the temporary name fits NAME_MAX
+constexpr int kMaxLinkHops = 40;            // as the kernel allows before ELOOP
+constexpr std::size_t kTempNameKeep = 200;  // of the target's name, so the temporary name fits NAME_MAX
 constexpr int kTempNameAttempts = 100;
 
 std::unexpected<std::string> os_error(int error_number) { return std::unexpected(system_error_text(error_number)); }
@@ -214,7 +214,7 @@ Result write_whole_file(const std::string& path, std::string_view content, InPla
   if (!target) return os_error(target.error());
 
   std::optional<struct stat> existing;
-  if (struct stat status {}; ::lstat(target->c_str(), &status) == 0) existing = status;
+  if (struct stat status{}; ::lstat(target->c_str(), &status) == 0) existing = status;
   else if (errno != ENOENT) return os_error(errno);
 
   if ((existing && S_ISDIR(existing->st_mode)) || name_of(*target).empty()) return os_error(EISDIR);

@@ -15,7 +15,8 @@
 namespace celdor {
 namespace {
 
-constexpr std::string_view kNotAnAddress = "Adresse non valide : {} (une adresse complète en http:// ou https:// est attendue)";
+constexpr std::string_view kNotAnAddress =
+    "Adresse non valide : {} (une adresse complète en http:// ou https:// est attendue)";
 constexpr std::string_view kNoHome = "HOME introuvable";
 constexpr std::string_view kUnreadable = "Lecture impossible de {} : {}";
 constexpr std::string_view kNotAnObject = "Le fichier {} n'est pas un objet JSON : il n'a pas été modifié";
@@ -50,7 +51,8 @@ std::expected<std::string, std::string> save_server_url(std::string_view url) {
   config["server_url"] = address;
 
   const std::string folder = path.substr(0, path.rfind('/'));
-  if (auto made = create_folders(folder); !made) return std::unexpected(fill_message(kFolderFailed, {folder, made.error()}));
+  if (auto made = create_folders(folder); !made)
+    return std::unexpected(fill_message(kFolderFailed, {folder, made.error()}));
   // Never in place: a config file cut short by a crash would lose the user's other settings.
   if (auto written = write_whole_file(path, config.dump(2) + "\n", InPlace::never); !written)
     return std::unexpected(fill_message(kWriteFailed, {path, written.error()}));

@@ -17,11 +17,12 @@ struct Served {
   std::optional<std::string> csp;
 };
 
-void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string bytes, guint status,
-            const char* reason, const std::optional<std::string>& csp = std::nullopt) {
+void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string bytes, guint status, const char* reason,
+            const std::optional<std::string>& csp = std::nullopt) {
   const GBytesPtr body = bytes_of(std::move(bytes));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
-  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
+  auto response =
+      adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), mime_type.c_str());
   if (csp) {

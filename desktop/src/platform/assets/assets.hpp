@@ -10,9 +10,9 @@
 namespace celdor::platform {
 
 struct EmbeddedAsset {
-  std::string key;                          // "/index.html": a leading slash, nothing normalised
-  std::string mime_type;                    // "text/html"
-  std::span<const unsigned char> brotli;    // compressed bytes, compiled in
+  std::string key;                        // "/index.html": a leading slash, nothing normalised
+  std::string mime_type;                  // "text/html"
+  std::span<const unsigned char> brotli;  // compressed bytes, compiled in
 };
 
 struct AssetContent {

@@ -8,7 +8,12 @@
 namespace celdor::platform {
 
 inline std::string invalid_args(std::string_view command, std::string_view key, std::string_view detail) {
-  return std::string("invalid args `").append(key).append("` for command `").append(command).append("`: ").append(detail);
+  return std::string("invalid args `")
+      .append(key)
+      .append("` for command `")
+      .append(command)
+      .append("`: ")
+      .append(detail);
 }
 
 inline std::string missing_key(std::string_view command, std::string_view key) {

@@ -67,11 +67,14 @@ std::string describe_json_value(const json& value) {
 }
 
 std::string wrong_type(std::string_view command, std::string_view key, const json& found, std::string_view expected) {
-  return invalid_args(command, key, "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected));
+  return invalid_args(command, key,
+                      "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected));
 }
 
-std::string invalid_value(std::string_view command, std::string_view key, const json& found, std::string_view expected) {
-  return invalid_args(command, key, "invalid value: " + describe_json_value(found) + ", expected " + std::string(expected));
+std::string invalid_value(std::string_view command, std::string_view key, const json& found,
+                          std::string_view expected) {
+  return invalid_args(command, key,
+                      "invalid value: " + describe_json_value(found) + ", expected " + std::string(expected));
 }
 
 Arg<std::string> string_arg(const Invoke& call, std::string_view key) {
@@ -114,7 +117,8 @@ Arg<std::uint64_t> id_arg(const Invoke& call, std::string_view key) {
     if (value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
   } else if (value.is_number_float()) {
     const double number = value.get<double>();
-    if (number >= 0 && number <= static_cast<double>(kLargest) && number == static_cast<double>(static_cast<std::uint64_t>(number)))
+    if (number >= 0 && number <= static_cast<double>(kLargest) &&
+        number == static_cast<double>(static_cast<std::uint64_t>(number)))
       return static_cast<std::uint64_t>(number);
   }
   return std::unexpected(wrong_type(call.command, key, value, "a whole number from 0 to 2^53"));

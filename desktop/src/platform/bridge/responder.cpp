@@ -22,9 +22,7 @@ struct Pending {
 
 void set_main_thread() { main_thread_id = std::this_thread::get_id(); }
 
-std::string not_found_message(std::string_view command) {
-  return "Command " + std::string(command) + " not found";
-}
+std::string not_found_message(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
 struct Responder::State {
   std::string command;
@@ -51,7 +49,8 @@ Responder::~Responder() {
 bool Responder::answered() const { return !state_ || state_->answered; }
 
 void Responder::resolve(const nlohmann::json& value) {
-  answer({.ok = true, .is_json = true, .payload = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  answer(
+      {.ok = true, .is_json = true, .payload = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
 void Responder::resolve_string(std::string text) { answer({.ok = true, .is_json = false, .payload = std::move(text)}); }
 void Responder::resolve_null() { answer({.ok = true, .is_json = true, .payload = "null"}); }
@@ -65,8 +64,7 @@ void Responder::answer(Answer answer) {
     state_->deliver(std::move(answer));
     return;
   }
-  auto [pending, drop_pending] =
-      owned_data(std::make_unique<Pending>(std::move(state_->deliver), std::move(answer)));
+  auto [pending, drop_pending] = owned_data(std::make_unique<Pending>(std::move(state_->deliver), std::move(answer)));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {

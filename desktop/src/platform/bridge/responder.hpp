@@ -15,7 +15,7 @@ struct Answer {
   bool ok = false;       // resolve (true) or reject (false)
   bool is_json = false;  // payload is JSON text; otherwise it is a plain string value
   std::string payload;
-  PayloadFile file{};    // or, for a big one, the file that holds it (see Responder::Prepare)
+  PayloadFile file{};  // or, for a big one, the file that holds it (see Responder::Prepare)
 };
 
 class Responder {

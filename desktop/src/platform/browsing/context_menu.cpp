@@ -24,9 +24,8 @@ using MenuAction = std::function<void()>;
 
 WebKitContextMenuItem* program_item(const char* name, const char* label, MenuAction run) {
   auto action = adopt(g_simple_action_new(name, nullptr));
-  connect_owned(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-                  (*static_cast<MenuAction*>(data))();
-                }),
+  connect_owned(action.get(), "activate",
+                G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) { (*static_cast<MenuAction*>(data))(); }),
                 std::make_unique<MenuAction>(std::move(run)));
   return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, nullptr);
 }
@@ -54,6 +53,7 @@ void tidy_separators(WebKitContextMenu* menu) {
 }  // namespace
 
 bool is_kept_in_context_menu(WebKitContextMenuAction action) {
+  // clang-format off
   static constexpr std::array kKept = {
       // editing and spelling
       WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
@@ -74,6 +74,7 @@ bool is_kept_in_context_menu(WebKitContextMenuAction action) {
       WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN, WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY,
       WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE, WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE,
   };
+  // clang-format on
   return std::ranges::find(kKept, action) != kKept.end();
 }
 
@@ -81,8 +82,8 @@ void ContextMenu::watch(Window& window) {
   g_signal_connect(window.web_view(), "context-menu", G_CALLBACK(&ContextMenu::on_context_menu), this);
 }
 
-gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
-                                      WebKitHitTestResult* hit, gpointer data) {
+gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                      gpointer data) {
   auto* self = static_cast<ContextMenu*>(data);
   Window* window = self->app_.window_of(view);
   if (!window) return TRUE;
@@ -97,7 +98,8 @@ gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* me
     WebKitContextMenuItem* replacement = nullptr;
     if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW && link && page &&
         page_may_open(self->app_, *window, page, link)) {
-      replacement = program_item("open-in-browser", kOpenInBrowser, [uri = std::string(link)] { open_with_desktop(uri); });
+      replacement =
+          program_item("open-in-browser", kOpenInBrowser, [uri = std::string(link)] { open_with_desktop(uri); });
     } else if ((action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK && link) ||
                (action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK && image)) {
       // The download is the user's, even if they took their time to choose the item.

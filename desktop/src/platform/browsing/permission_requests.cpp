@@ -16,12 +16,9 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 
 bool permission_granted(PermissionKind permission, PageKind kind, bool user_active) {
   switch (permission) {
-    case PermissionKind::clipboard_read:
-      return kind != PageKind::remote && user_active;
-    case PermissionKind::notifications:
-      return kind == PageKind::server;
-    case PermissionKind::other:
-      return false;
+    case PermissionKind::clipboard_read: return kind != PageKind::remote && user_active;
+    case PermissionKind::notifications: return kind == PageKind::server;
+    case PermissionKind::other: return false;
   }
   return false;
 }
@@ -36,9 +33,9 @@ gboolean PermissionRequests::on_permission_request(WebKitWebView* view, WebKitPe
   const auto* self = static_cast<PermissionRequests*>(data);
   Window* window = self->app_.window_of(view);
   const char* page = webkit_web_view_get_uri(view);
-  const bool granted = window && page &&
-                       permission_granted(kind_of(request), page_kind(page, *window),
-                                          window->user_activation().is_recent());
+  const bool granted =
+      window && page &&
+      permission_granted(kind_of(request), page_kind(page, *window), window->user_activation().is_recent());
   if (granted) webkit_permission_request_allow(request);
   else webkit_permission_request_deny(request);
   return TRUE;

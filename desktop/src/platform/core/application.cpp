@@ -27,7 +27,8 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
 }
 
 GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
-  const WebViewConfig webview = context.config.windows.empty() ? WebViewConfig{} : context.config.windows.front().webview;
+  const WebViewConfig webview =
+      context.config.windows.empty() ? WebViewConfig{} : context.config.windows.front().webview;
   auto manager = make_website_data(context.config.identity.identifier, webview);
   return adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
 }
@@ -37,8 +38,11 @@ GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
 Application::Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
                          Dispatcher dispatcher, std::vector<std::string> run_in_order,
                          ServerOrigin::Enabled server_grants)
-    : context_(std::move(context)), services_(core_services()), state_(std::move(state)),
-      dispatcher_(std::move(dispatcher)), run_in_order_(std::move(run_in_order)),
+    : context_(std::move(context)),
+      services_(core_services()),
+      state_(std::move(state)),
+      dispatcher_(std::move(dispatcher)),
+      run_in_order_(std::move(run_in_order)),
       server_grants_(std::move(server_grants)) {
   // The framework's own operations come first; the program's services follow in their order.
   for (auto& service : services) services_.push_back(std::move(service));

@@ -24,9 +24,9 @@ Builder& Builder::server_grants(ServerOrigin::Enabled enabled) {
 }
 
 std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context context) && {
-  std::unique_ptr<Application> app(
-      new Application(std::move(context), std::move(services_), std::move(state_), std::move(dispatcher_),
-                      std::move(run_in_order_), std::move(server_grants_)));
+  std::unique_ptr<Application> app(new Application(std::move(context), std::move(services_), std::move(state_),
+                                                   std::move(dispatcher_), std::move(run_in_order_),
+                                                   std::move(server_grants_)));
   if (auto started = app->start(); !started) return std::unexpected(started.error());
   return app;
 }

@@ -26,9 +26,11 @@ void EventHub::attach(Window& window) {
   if (!window.config().drag_drop) return;
   watch_file_drops(view, [this, label = window.webview_label()](const DropEvent& drop) {
     switch (drop.kind) {
-      case DropEvent::Kind::enter: return emit_to(label, kDragEnterEvent, {{"paths", drop.paths}, {"position", position(drop)}});
+      case DropEvent::Kind::enter:
+        return emit_to(label, kDragEnterEvent, {{"paths", drop.paths}, {"position", position(drop)}});
       case DropEvent::Kind::over: return emit_to(label, kDragOverEvent, {{"position", position(drop)}});
-      case DropEvent::Kind::drop: return emit_to(label, kDragDropEvent, {{"paths", drop.paths}, {"position", position(drop)}});
+      case DropEvent::Kind::drop:
+        return emit_to(label, kDragDropEvent, {{"paths", drop.paths}, {"position", position(drop)}});
       case DropEvent::Kind::leave: return emit_to(label, kDragLeaveEvent, nullptr);
     }
   });

@@ -12,7 +12,7 @@ std::optional<std::string> session_bus_address() {
   const char* runtime_dir = g_getenv("XDG_RUNTIME_DIR");
   if (!runtime_dir || !*runtime_dir) return std::nullopt;
   GCharPtr socket(g_build_filename(runtime_dir, "bus", nullptr));
-  struct stat status{};
+  struct stat status {};
   if (stat(socket.get(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
   GCharPtr escaped(g_dbus_address_escape_value(socket.get()));
   return std::string("unix:path=") + escaped.get();

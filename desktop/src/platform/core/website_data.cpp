@@ -27,9 +27,9 @@ GObjectPtr<WebKitWebsiteDataManager> make_website_data(const std::string& identi
   const auto data = config.data_directory ? config.data_directory : web_data_dir(identifier);
   const auto cache = web_cache_dir(identifier);
   // Folders the engine would otherwise name after the executable are given here, each one.
-  auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data ? data->c_str() : nullptr,
-                   "base-cache-directory", cache ? cache->c_str() : nullptr, nullptr)));
+  auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                                data ? data->c_str() : nullptr, "base-cache-directory",
+                                                                cache ? cache->c_str() : nullptr, nullptr)));
   if (!data || g_mkdir_with_parents(data->c_str(), 0700) != 0) return manager;
   const std::string cookies = *data + "/" + kCookieFileName;
   if (make_private_file(cookies))

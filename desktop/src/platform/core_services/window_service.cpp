@@ -63,25 +63,30 @@ using Query = std::function<json(GtkWindow*)>;
 const std::map<std::string_view, Query>& queries() {
   static const std::map<std::string_view, Query> table = {
       {"scale_factor", [](GtkWindow* w) { return json(scale_of(w)); }},
-      {"inner_position", [](GtkWindow* w) {
+      {"inner_position",
+       [](GtkWindow* w) {
          int x = 0, y = 0;
          if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_origin(surface, &x, &y);
          return point(x, y, scale_of(w));
        }},
-      {"outer_position", [](GtkWindow* w) {
+      {"outer_position",
+       [](GtkWindow* w) {
          const GdkRectangle frame = frame_of(w);
          return point(frame.x, frame.y, scale_of(w));
        }},
-      {"inner_size", [](GtkWindow* w) {
+      {"inner_size",
+       [](GtkWindow* w) {
          int width = 0, height = 0;
          gtk_window_get_size(w, &width, &height);
          return extent(width, height, scale_of(w));
        }},
-      {"outer_size", [](GtkWindow* w) {
+      {"outer_size",
+       [](GtkWindow* w) {
          const GdkRectangle frame = frame_of(w);
          return extent(frame.width, frame.height, scale_of(w));
        }},
-      {"title", [](GtkWindow* w) {
+      {"title",
+       [](GtkWindow* w) {
          const char* title = gtk_window_get_title(w);
          return json(title ? title : "");
        }},
@@ -100,15 +105,19 @@ const std::map<std::string_view, Query>& queries() {
       {"is_visible", [](GtkWindow* w) { return json(gtk_widget_is_visible(GTK_WIDGET(w)) != FALSE); }},
       {"is_enabled", [](GtkWindow* w) { return json(gtk_widget_get_sensitive(GTK_WIDGET(w)) != FALSE); }},
       {"is_always_on_top", [](GtkWindow* w) { return json((state_of(w) & GDK_WINDOW_STATE_ABOVE) != 0); }},
-      {"current_monitor", [](GtkWindow* w) {
+      {"current_monitor",
+       [](GtkWindow* w) {
          GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w));
-         return surface ? monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(w)), surface))
-                        : json(nullptr);
+         return surface
+                    ? monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(w)), surface))
+                    : json(nullptr);
        }},
-      {"primary_monitor", [](GtkWindow* w) {
+      {"primary_monitor",
+       [](GtkWindow* w) {
          return monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(w))));
        }},
-      {"available_monitors", [](GtkWindow* w) {
+      {"available_monitors",
+       [](GtkWindow* w) {
          GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
          json monitors = json::array();
          for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
@@ -133,8 +142,8 @@ class WindowService final : public Service {
       return true;
     }
     const auto query = queries().find(operation);
-    const bool known = query != queries().end() || operation == "monitor_from_point" ||
-                       operation == "internal_toggle_maximize";
+    const bool known =
+        query != queries().end() || operation == "monitor_from_point" || operation == "internal_toggle_maximize";
     if (!known) return false;
     Window* window = call.app->window(call.webview);
     if (!window || !window->gtk_window()) {

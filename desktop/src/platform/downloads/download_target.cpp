@@ -13,7 +13,9 @@
 namespace celdor::platform {
 namespace {
 
-std::string error_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+std::string error_text(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
 
 // Flushes an existing file or folder; errors are the system's.
 bool flush(const std::string& path, int flags) {
@@ -36,7 +38,9 @@ std::expected<DownloadTarget, std::string> DownloadTarget::prepare(std::string c
 }
 
 DownloadTarget::DownloadTarget(DownloadTarget&& other) noexcept
-    : chosen_(std::move(other.chosen_)), folder_(std::exchange(other.folder_, {})), incoming_(std::move(other.incoming_)) {}
+    : chosen_(std::move(other.chosen_)),
+      folder_(std::exchange(other.folder_, {})),
+      incoming_(std::move(other.incoming_)) {}
 
 DownloadTarget::~DownloadTarget() { discard(); }
 

@@ -75,7 +75,7 @@ struct Downloads::Active {
   std::optional<DownloadTarget> target;
   bool failed = false;
   bool cancelled_by_user = false;
-  guint progress_timer = 0;                // until the download has taken a second
+  guint progress_timer = 0;               // until the download has taken a second
   std::unique_ptr<ProgressBar> progress;  // then
 
   ~Active() {
@@ -111,8 +111,8 @@ void Downloads::block(Window* window) {
   if (window) window->notice().show(kDownloadBlocked);
 }
 
-gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer data) {
+gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
   auto* self = static_cast<Downloads*>(data);
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -184,8 +184,11 @@ void Downloads::choose_place(Active& active) {
     webkit_download_cancel(active.download.get());
     return;
   }
-  ChooserRequest request{.mode = ChooserMode::save, .title = std::string(kDownloadChooserTitle),
-                         .filters = {}, .suggested_name = active.name, .folder = downloads_folder()};
+  ChooserRequest request{.mode = ChooserMode::save,
+                         .title = std::string(kDownloadChooserTitle),
+                         .filters = {},
+                         .suggested_name = active.name,
+                         .folder = downloads_folder()};
   // The download may end (the server closes) while the chooser is open: look it up again then.
   WebKitDownload* download = active.download.get();
   chooser->show(std::move(request), [this, download](ChooserAnswer answer) {
@@ -255,7 +258,8 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
     const std::string chosen = active->target->chosen();
     auto committed = active->target->commit();
     if (window)
-      window->notice().show(committed ? fill(kDownloadSaved, {chosen}) : fill(kDownloadFailed, {active->name, committed.error()}));
+      window->notice().show(committed ? fill(kDownloadSaved, {chosen})
+                                      : fill(kDownloadFailed, {active->name, committed.error()}));
   }
   self->forget(*active);
 }

@@ -41,8 +41,8 @@ class Downloads {
 
  private:
   struct Active;
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, char* suggested_name, gpointer active);
   static void on_failed(WebKitDownload* download, GError* error, gpointer active);
@@ -56,7 +56,7 @@ class Downloads {
 
   Application& app_;
   WebKitWebContext* context_;
-  bool choosing_ = false;                // a download's save chooser is open
+  bool choosing_ = false;  // a download's save chooser is open
   // Admitted by a response decision, not started yet: good for as long as the click that admitted it.
   struct Credit {
     int count = 0;

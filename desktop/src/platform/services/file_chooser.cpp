@@ -133,7 +133,8 @@ class OperationArgs {
 std::move_only_function<void(ChooserAnswer)> answer_with_path(Responder responder) {
   return [responder = std::move(responder)](ChooserAnswer answer) mutable {
     if (!answer) return responder.resolve_null();
-    if (answer->kind == ChosenItem::Kind::url) return responder.reject("the chosen item is not a local file: " + answer->text);
+    if (answer->kind == ChosenItem::Kind::url)
+      return responder.reject("the chosen item is not a local file: " + answer->text);
     responder.resolve(answer->text);
   };
 }

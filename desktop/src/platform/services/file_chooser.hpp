@@ -35,8 +35,8 @@ struct FileFilter {
 
 struct ChooserRequest {
   ChooserMode mode = ChooserMode::open;
-  std::optional<std::string> title;  // none: the mode's own, "Select Folder", "Open File" or "Save File"
-  std::vector<FileFilter> filters;   // the first is the one in use
+  std::optional<std::string> title;           // none: the mode's own, "Select Folder", "Open File" or "Save File"
+  std::vector<FileFilter> filters;            // the first is the one in use
   std::optional<std::string> suggested_name;  // save mode: the name field's text, exactly
   std::optional<std::string> folder;          // where the chooser starts; none: the toolkit's choice
 };

@@ -92,9 +92,8 @@ void show_items(std::shared_ptr<Reveal> reveal, GObjectPtr<GDBusConnection> bus)
   auto held = std::make_unique<Held>(std::move(reveal), std::move(bus));
   GDBusConnection* connection = held->second.get();
   g_dbus_connection_call(
-      connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         const auto held = take_callback_data<Held>(data);
         GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
@@ -116,7 +115,8 @@ void reveal_item_in_dir(Invoke& call) {
     auto parent = adopt(g_file_get_parent(file.get()));
     reveal->uris.emplace_back(GCharPtr(g_file_get_uri(file.get())).get());
     std::string folder = GCharPtr(g_file_get_uri(parent ? parent.get() : file.get())).get();
-    if (std::ranges::find(reveal->folders, folder) == reveal->folders.end()) reveal->folders.push_back(std::move(folder));
+    if (std::ranges::find(reveal->folders, folder) == reveal->folders.end())
+      reveal->folders.push_back(std::move(folder));
   }
   connect_session_bus(nullptr, [reveal](GObjectPtr<GDBusConnection> bus) { show_items(reveal, std::move(bus)); });
 }
@@ -132,7 +132,8 @@ void open_with_desktop(const std::string& uri, std::function<void(std::optional<
         GError* raw_error = nullptr;
         const bool launched = g_app_info_launch_default_for_uri_finish(result, &raw_error);
         GErrorPtr error(raw_error);
-        if (*done) (*done)(launched ? std::nullopt : std::optional<std::string>(error ? error->message : "unknown error"));
+        if (*done)
+          (*done)(launched ? std::nullopt : std::optional<std::string>(error ? error->message : "unknown error"));
       },
       callback_data(std::make_unique<Done>(std::move(done))));
 }

@@ -44,8 +44,7 @@ void run_task(TaskRuntime::Task& task) {
   // A task that throws loses its own call, not the thread that ran it.
   try {
     task();
-  } catch (...) {
-  }
+  } catch (...) {}
   task = nullptr;  // what it held goes now, before the next one starts
 }
 
@@ -107,7 +106,8 @@ bool TaskRuntime::run_in_order(std::string_view name, Task task) {
     lane = it->second;
     lane->queue.push_back(std::move(task));
     // The thread holds its lane too: one that a task of its own shut down outlives the map.
-    if (!lane->thread.joinable()) lane->thread = std::thread([shared = shared_, lane] { work_in_order(shared, *lane); });
+    if (!lane->thread.joinable())
+      lane->thread = std::thread([shared = shared_, lane] { work_in_order(shared, *lane); });
   }
   lane->work.notify_one();
   return true;

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,9 +119,8 @@ class TaskRuntime {
   std::optional<T> wait_on_main(std::move_only_function<void(Reply<T>)> start) {
     if (std::this_thread::get_id() == main_thread_) return std::nullopt;
     auto slot = std::make_shared<detail::ReplySlot<T>>();
-    detail::post_to_main(shared_, [start = std::move(start), reply = Reply<T>(shared_, slot)]() mutable {
-      start(std::move(reply));
-    });
+    detail::post_to_main(
+        shared_, [start = std::move(start), reply = Reply<T>(shared_, slot)]() mutable { start(std::move(reply)); });
     std::unique_lock lock(shared_->mutex);
     shared_->replies.wait(lock, [&] { return slot->closed || shared_->stopping; });
     return std::move(slot->value);

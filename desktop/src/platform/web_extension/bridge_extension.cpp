@@ -293,9 +293,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // The function owns its target, which goes when the engine collects it.
   auto [target, drop_target] =
       celdor::platform::owned_data(std::make_unique<PostTarget>(webkit_web_page_get_id(page), token));
-  auto post_function = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), target, drop_target,
-                                                    G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-                                                    JSC_TYPE_VALUE));
+  auto post_function =
+      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), target, drop_target, G_TYPE_NONE, 4,
+                                   JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
                                                             "celdor://localhost/interface.js", 1));

@@ -69,8 +69,8 @@ gboolean CloseGuard::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog
   }
   self->stop_waiting();  // the user decides now, however long it takes
   self->pending_ = webkit_script_dialog_ref(dialog);
-  self->question_ = gtk_message_dialog_new(self->window_, GTK_DIALOG_MODAL,
-                                           GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kUnsavedChanges);
+  self->question_ = gtk_message_dialog_new(self->window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                           "%s", kUnsavedChanges);
   gtk_dialog_add_button(GTK_DIALOG(self->question_), kStay, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(self->question_), kLeaveWithoutSaving, GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(self->question_), GTK_RESPONSE_CANCEL);

@@ -34,13 +34,13 @@ class CloseGuard {
   void close_now();
   void stop_waiting();
 
-  GtkWindow* window_;      // held
-  WebKitWebView* view_;    // held
-  bool closing_ = false;   // asked to close; the page has not said yet
-  bool page_gone_ = false; // the page said yes while the user was still deciding
-  guint timeout_ = 0;      // until the page must have answered
-  GtkWidget* question_ = nullptr;           // shown while the user decides
-  WebKitScriptDialog* pending_ = nullptr;   // the page's question, answered with the user's
+  GtkWindow* window_;                      // held
+  WebKitWebView* view_;                    // held
+  bool closing_ = false;                   // asked to close; the page has not said yet
+  bool page_gone_ = false;                 // the page said yes while the user was still deciding
+  guint timeout_ = 0;                      // until the page must have answered
+  GtkWidget* question_ = nullptr;          // shown while the user decides
+  WebKitScriptDialog* pending_ = nullptr;  // the page's question, answered with the user's
 };
 
 }  // namespace celdor::platform

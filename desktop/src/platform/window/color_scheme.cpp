@@ -31,9 +31,8 @@ ColorScheme::ColorScheme() : cancellable_(adopt(g_cancellable_new())) {
   gboolean dark = FALSE;
   g_object_get(gtk_settings_get_default(), kPreferDark, &dark, nullptr);
   toolkit_dark_ = dark;
-  connect_session_bus(cancellable_.get(), [this](GObjectPtr<GDBusConnection> connection) {
-    on_connected(std::move(connection));
-  });
+  connect_session_bus(cancellable_.get(),
+                      [this](GObjectPtr<GDBusConnection> connection) { on_connected(std::move(connection)); });
 }
 
 ColorScheme::~ColorScheme() {
@@ -103,7 +102,8 @@ void ColorScheme::on_setting_changed(GDBusConnection*, const char*, const char*,
 void ColorScheme::apply(GVariant* value) {
   GVariantPtr held(value ? g_variant_ref(value) : nullptr);
   // Older portals wrap the value in a second variant.
-  while (held && g_variant_is_of_type(held.get(), G_VARIANT_TYPE_VARIANT)) held.reset(g_variant_get_variant(held.get()));
+  while (held && g_variant_is_of_type(held.get(), G_VARIANT_TYPE_VARIANT))
+    held.reset(g_variant_get_variant(held.get()));
   if (!held || !g_variant_is_of_type(held.get(), G_VARIANT_TYPE_UINT32)) return;
   const guint32 scheme = g_variant_get_uint32(held.get());
   const bool dark = scheme == 1 ? true : scheme == 2 ? false : toolkit_dark_;

@@ -76,8 +76,8 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, int x, int y, gui
     watch.emit(DropEvent::Kind::over);
   }
   const GdkDragAction offered = gdk_drag_context_get_actions(context);
-  gdk_drag_status(context, (offered & GDK_ACTION_COPY) ? GDK_ACTION_COPY : gdk_drag_context_get_suggested_action(context),
-                  time);
+  gdk_drag_status(context,
+                  (offered & GDK_ACTION_COPY) ? GDK_ACTION_COPY : gdk_drag_context_get_suggested_action(context), time);
   return TRUE;
 }
 

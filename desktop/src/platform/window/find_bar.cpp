@@ -17,8 +17,11 @@ GtkWidget* arrow_button(const char* icon, const char* tooltip) {
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view)
-    : view_(retain(view)), finder_(retain(webkit_web_view_get_find_controller(view))), bar_(GTK_SEARCH_BAR(gtk_search_bar_new())),
-      entry_(GTK_ENTRY(gtk_search_entry_new())), status_(GTK_LABEL(gtk_label_new(nullptr))) {
+    : view_(retain(view)),
+      finder_(retain(webkit_web_view_get_find_controller(view))),
+      bar_(GTK_SEARCH_BAR(gtk_search_bar_new())),
+      entry_(GTK_ENTRY(gtk_search_entry_new())),
+      status_(GTK_LABEL(gtk_label_new(nullptr))) {
   g_object_ref_sink(bar_);
   gtk_entry_set_placeholder_text(entry_, "Rechercher dans la page");
   gtk_entry_set_width_chars(entry_, 30);

@@ -37,7 +37,7 @@ class FindBar {
 
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitFindController> finder_;  // the view's
-  GtkSearchBar* bar_;  // a reference is held
+  GtkSearchBar* bar_;                        // a reference is held
   GtkEntry* entry_;
   GtkLabel* status_;
 };

@@ -2,7 +2,8 @@
 
 namespace celdor::platform {
 
-LoadProgress::LoadProgress(WebKitWebView* view, GtkOverlay* overlay) : view_(retain(view)), bar_(gtk_progress_bar_new()) {
+LoadProgress::LoadProgress(WebKitWebView* view, GtkOverlay* overlay)
+    : view_(retain(view)), bar_(gtk_progress_bar_new()) {
   g_object_ref_sink(bar_);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "osd");  // the theme's thin bar over content
   gtk_widget_set_valign(bar_, GTK_ALIGN_START);
@@ -40,7 +41,8 @@ gboolean LoadProgress::on_delay_over(gpointer data) {
   auto* self = static_cast<LoadProgress*>(data);
   self->timer_ = 0;
   if (webkit_web_view_is_loading(self->view_.get())) {
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(self->bar_), webkit_web_view_get_estimated_load_progress(self->view_.get()));
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(self->bar_),
+                                  webkit_web_view_get_estimated_load_progress(self->view_.get()));
     gtk_widget_show(self->bar_);
   }
   return G_SOURCE_REMOVE;
@@ -48,7 +50,8 @@ gboolean LoadProgress::on_delay_over(gpointer data) {
 
 void LoadProgress::on_progress(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<LoadProgress*>(data);
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(self->bar_), webkit_web_view_get_estimated_load_progress(self->view_.get()));
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(self->bar_),
+                                webkit_web_view_get_estimated_load_progress(self->view_.get()));
 }
 
 }  // namespace celdor::platform

@@ -39,9 +39,7 @@ void Notice::show(const std::string& text) {
   timeout_ = g_timeout_add_seconds(kShownSeconds, &Notice::on_timeout, this);
 }
 
-std::string Notice::text() const {
-  return gtk_widget_get_visible(GTK_WIDGET(bar_)) ? gtk_label_get_text(label_) : "";
-}
+std::string Notice::text() const { return gtk_widget_get_visible(GTK_WIDGET(bar_)) ? gtk_label_get_text(label_) : ""; }
 
 void Notice::hide() {
   gtk_widget_hide(GTK_WIDGET(bar_));

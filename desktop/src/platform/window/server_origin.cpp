@@ -49,8 +49,7 @@ void ServerOrigin::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
       if (origin && may_be_trusted(*origin) && self->enabled_ && self->enabled_()) self->origin_ = std::move(origin);
       return;
     }
-    case Stage::decided:
-      return;
+    case Stage::decided: return;
   }
 }
 

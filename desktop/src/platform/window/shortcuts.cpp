@@ -26,17 +26,10 @@ Shortcuts::~Shortcuts() { g_signal_handlers_disconnect_by_data(view_.get(), this
 gboolean Shortcuts::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<Shortcuts*>(data);
   switch (shortcut_for(event->keyval, static_cast<GdkModifierType>(event->state))) {
-    case Shortcut::print:
-      self->print();
-      return TRUE;
-    case Shortcut::find:
-      self->find_bar_.open();
-      return TRUE;
-    case Shortcut::fullscreen:
-      self->toggle_fullscreen();
-      return TRUE;
-    case Shortcut::none:
-      return FALSE;
+    case Shortcut::print: self->print(); return TRUE;
+    case Shortcut::find: self->find_bar_.open(); return TRUE;
+    case Shortcut::fullscreen: self->toggle_fullscreen(); return TRUE;
+    case Shortcut::none: return FALSE;
   }
   return FALSE;
 }

@@ -60,8 +60,8 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   apply_icon(window, icon);
 
   auto settings = adopt(make_settings(config.webview));
-  self->web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
-                                                 settings.get(), nullptr));
+  self->web_view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", settings.get(), nullptr));
   // The page fills the window under the find bar; the program's notices lie over it.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->web_view_));

@@ -58,7 +58,8 @@ class Window {
   void restart(const std::string& first_page);
 
  private:
-  Window(WindowConfig config, ClosedCallback on_closed) : config_(std::move(config)), on_closed_(std::move(on_closed)) {}
+  Window(WindowConfig config, ClosedCallback on_closed)
+      : config_(std::move(config)), on_closed_(std::move(on_closed)) {}
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
 

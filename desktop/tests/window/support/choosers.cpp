@@ -54,7 +54,8 @@ bool select(GtkFileChooser* chooser, const std::string& path) {
     g_free(current);
     return same;
   };
-  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE &&
+      !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     // A new name is typed into the name field of the folder it goes in.
     char* folder = g_path_get_dirname(path.c_str());
     char* name = g_path_get_basename(path.c_str());
@@ -114,11 +115,16 @@ void start_call(WebKitWebView* view, const std::string& id, const std::string& c
 
 void start_promise(WebKitWebView* view, const std::string& id, const std::string& expression) {
   const std::string key = nlohmann::json(id).dump();
-  run_script(view, "window.calls = window.calls || {}; window.settledCalls = window.settledCalls || {};"
-                   "window.calls[" + key + "] = Promise.resolve().then(() => " + expression + ")"
-                   "  .then((value) => ({ok: true, value}), (value) => ({ok: false, value}))"
-                   "  .finally(() => { window.settledCalls[" + key + "] = true; });"
-                   "return true;");
+  run_script(view,
+             "window.calls = window.calls || {}; window.settledCalls = window.settledCalls || {};"
+             "window.calls[" +
+                 key + "] = Promise.resolve().then(() => " + expression +
+                 ")"
+                 "  .then((value) => ({ok: true, value}), (value) => ({ok: false, value}))"
+                 "  .finally(() => { window.settledCalls[" +
+                 key +
+                 "] = true; });"
+                 "return true;");
 }
 
 bool settled(WebKitWebView* view, const std::string& id) {
@@ -136,7 +142,8 @@ bool is_print_dialog(GtkWindow* window) { return std::strcmp(G_OBJECT_TYPE_NAME(
 
 PrintDialogCanceller::PrintDialogCanceller() {
   timer_ = g_timeout_add(
-      50, +[](gpointer data) -> gboolean {
+      50,
+      +[](gpointer data) -> gboolean {
         for (GtkWindow* dialog : shown_windows(is_print_dialog)) {
           gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
           ++static_cast<PrintDialogCanceller*>(data)->cancelled_;

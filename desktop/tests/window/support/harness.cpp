@@ -74,7 +74,8 @@ LoopbackServer::LoopbackServer(unsigned port) {
 }
 
 unsigned LoopbackServer::closed_port() {
-  auto socket = platform::adopt(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr));
+  auto socket =
+      platform::adopt(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr));
   auto any = platform::adopt(g_inet_socket_address_new_from_string("127.0.0.1", 0));
   if (!socket || !g_socket_bind(socket.get(), any.get(), TRUE, nullptr)) return 0;
   auto bound = platform::adopt(G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket.get(), nullptr)));
@@ -144,9 +145,10 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
   if (auto unfinished = self->unfinished_.find(path); unfinished != self->unfinished_.end()) {
     // Written by hand on the connection taken from the server, which then keeps it open.
     GIOStream* connection = soup_server_message_steal_connection(message);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                             "Content-Disposition: attachment; filename=\"" + unfinished->second +
-                             "\"\r\nContent-Length: 1048576\r\n\r\n" + std::string(1024, 'x');
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"" +
+        unfinished->second + "\"\r\nContent-Length: 1048576\r\n\r\n" + std::string(1024, 'x');
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
                               nullptr);
     self->held_connections_.push_back(connection);
@@ -154,8 +156,8 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
   }
   if (auto page = self->unfinished_pages_.find(path); page != self->unfinished_pages_.end()) {
     GIOStream* connection = soup_server_message_steal_connection(message);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 1048576\r\n\r\n" +
-                             page->second;
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 1048576\r\n\r\n" + page->second;
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
                               nullptr);
     self->held_connections_.push_back(connection);
@@ -209,10 +211,12 @@ std::unique_ptr<platform::Application> build_app(platform::Context context, std:
   platform::Builder builder;
   add_services(builder);
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
-  builder.dispatcher([admitted](platform::Invoke& call) {
-    if (admitted) ++*admitted;
-    return dispatch(call);
-  }, commands_run_in_order());
+  builder.dispatcher(
+      [admitted](platform::Invoke& call) {
+        if (admitted) ++*admitted;
+        return dispatch(call);
+      },
+      commands_run_in_order());
   builder.server_grants(server_grants_enabled);
   auto app = std::move(builder).build(std::move(context));
   if (!app) g_error("cannot build the application: %s", app.error().c_str());
@@ -234,13 +238,13 @@ std::string start_page_destination(platform::Application& app) { return start_pa
 
 std::string start_page_destination(WebKitWebView* view) {
   std::string failed;
-  const gulong handler = g_signal_connect(
-      view, "load-failed",
-      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer out) -> gboolean {
-        *static_cast<std::string*>(out) = uri;
-        return FALSE;
-      }),
-      &failed);
+  const gulong handler =
+      g_signal_connect(view, "load-failed",
+                       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer out) -> gboolean {
+                         *static_cast<std::string*>(out) = uri;
+                         return FALSE;
+                       }),
+                       &failed);
   // A load that failed for the network is replaced by the connection page, which names it.
   constexpr std::string_view kConnectionPage = "celdor://localhost/connection.html?";
   const auto failed_address = [](const char* uri) -> std::string {

@@ -11,8 +11,7 @@ namespace celdor::test {
 class LocalPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"),
-                     startup_path());
+    app_ = build_app(test_context({{"/test.html", "<!DOCTYPE html><title>test</title>"}}, "test.html"), startup_path());
     ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/test.html"));
   }
   WebKitWebView* view() { return main_view(*app_); }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   // The caches stay where they were: web processes may still write to them once the tests are over.
   g_setenv("XDG_CACHE_HOME", g_get_user_cache_dir(), TRUE);
   g_setenv("HOME", root.c_str(), TRUE);
-  for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
+  for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "/.config"},
+                                     {"XDG_DATA_HOME", "/.local/share"},
                                      {"XDG_STATE_HOME", "/.local/state"}}) {
     std::filesystem::create_directories(root + folder);
     g_setenv(name, (root + folder).c_str(), TRUE);

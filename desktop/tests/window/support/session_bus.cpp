@@ -15,7 +15,8 @@ PrivateSessionBus::PrivateSessionBus() {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" + dir_.path() + R"(</listen>
+  <listen>unix:dir=)" + dir_.path() +
+                             R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -28,9 +29,10 @@ PrivateSessionBus::PrivateSessionBus() {
   const char* argv[] = {"dbus-daemon", config.c_str(), "--nofork", "--print-address=1", nullptr};
   int out = -1;
   GError* error = nullptr;
-  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                                nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+  if (!g_spawn_async_with_pipes(
+          nullptr, const_cast<char**>(argv), nullptr,
+          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL),
+          nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
     ADD_FAILURE() << "cannot start dbus-daemon: " << error->message;
     g_error_free(error);
     return;
@@ -90,8 +92,8 @@ void BusService::register_service(const std::string& address, const std::string&
     return;
   }
   static const GDBusInterfaceVTable vtable = {&BusService::on_call, nullptr, nullptr, {}};
-  registration_ =
-      g_dbus_connection_register_object(connection_, path_.c_str(), node_->interfaces[0], &vtable, this, nullptr, &error);
+  registration_ = g_dbus_connection_register_object(connection_, path_.c_str(), node_->interfaces[0], &vtable, this,
+                                                    nullptr, &error);
   if (!registration_) {
     ADD_FAILURE() << error->message;
     g_error_free(error);
@@ -114,8 +116,13 @@ BusService::~BusService() {
   if (thread_.joinable()) {
     // Quit from inside the loop: a quit before the thread's loop has begun would be lost.
     GSource* quit = g_idle_source_new();
-    g_source_set_callback(quit, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
-                          loop_, nullptr);
+    g_source_set_callback(
+        quit,
+        [](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_, nullptr);
     g_source_attach(quit, context_);
     g_source_unref(quit);
     thread_.join();

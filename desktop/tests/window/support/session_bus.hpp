@@ -50,8 +50,8 @@ class BusService {
 
  private:
   void register_service(const std::string& address, const std::string& name, const std::string& interface_xml);
-  static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+                      GDBusMethodInvocation* invocation, gpointer self);
   GMainContext* context_ = nullptr;  // the own thread's, when there is one
   GMainLoop* loop_ = nullptr;
   std::thread thread_;

@@ -22,8 +22,8 @@ bool close_window_of(int pid) {
     unsigned long items, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success && data && items == 1 && *reinterpret_cast<unsigned long*>(data) ==
-                                                                          static_cast<unsigned long>(pid)) {
+                           &data) == Success &&
+        data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
       XEvent event{};
       event.xclient.type = ClientMessage;
       event.xclient.window = children[i];

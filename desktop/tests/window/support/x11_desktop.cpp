@@ -113,7 +113,8 @@ int WindowStateKeeper::pump() {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display_, window, net_wm_state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
       const auto* atoms = reinterpret_cast<const Atom*>(data);
       states.assign(atoms, atoms + count);
     }
