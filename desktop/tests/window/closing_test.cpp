@@ -12,6 +12,15 @@ constexpr const char* kUnsaved = R"(<!DOCTYPE html><title>unsaved</title><body s
   addEventListener("beforeunload", (event) => { event.preventDefault(); event.returnValue = ""; });
 </script>)";
 
+// The same page, with a handler slower than the engine waits for before it gives up on a page.
+constexpr const char* kSlowUnsaved = R"(<!DOCTYPE html><title>unsaved</title><body style="height: 100vh"><script>
+  addEventListener("beforeunload", (event) => {
+    for (const start = performance.now(); performance.now() - start < 300;) {}
+    event.preventDefault();
+    event.returnValue = "";
+  });
+</script>)";
+
 class Closing : public ::testing::Test {
  protected:
   void open(const char* page) {
@@ -26,6 +35,8 @@ class Closing : public ::testing::Test {
     return boxes.size() == 1 ? boxes.front() : nullptr;
   }
 
+  void asks_first_and_staying_keeps_the_page();
+
   TempDir data_dir_;
   ScopedEnv data_{"XDG_DATA_HOME", data_dir_.file("data")};
   LoopbackServer server_;
@@ -33,8 +44,7 @@ class Closing : public ::testing::Test {
   bool closed_ = false;
 };
 
-TEST_F(Closing, UnsavedWorkAsksFirstAndStayingKeepsThePage) {
-  open(kUnsaved);
+void Closing::asks_first_and_staying_keeps_the_page() {
   click_page(main_view(*app_));  // the engine asks only once the user has used the page
   close();
   ASSERT_TRUE(run_until([&] { return question() != nullptr; }, 5s));
@@ -62,6 +72,17 @@ TEST_F(Closing, UnsavedWorkAsksFirstAndStayingKeepsThePage) {
   ASSERT_TRUE(run_until([&] { return question() != nullptr; }, 5s));
   respond(question(), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(run_until([&] { return closed_; }, 5s));
+}
+
+TEST_F(Closing, UnsavedWorkAsksFirstAndStayingKeepsThePage) {
+  open(kUnsaved);
+  asks_first_and_staying_keeps_the_page();
+}
+
+// A handler that takes its time (a big document, a busy machine) is not taken for a yes.
+TEST_F(Closing, ASlowPageIsAskedAsWell) {
+  open(kSlowUnsaved);
+  asks_first_and_staying_keeps_the_page();
 }
 
 TEST_F(Closing, APageWithNothingToSaveClosesAtOnce) {

@@ -4,6 +4,14 @@
 
 namespace celdor::platform {
 
+namespace {
+
+// A message no handler takes: the page answers it, as unhandled, once it has read everything
+// sent before it.
+constexpr const char* kCloseProbe = "celdor.close-probe";
+
+}  // namespace
+
 CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view)
     : window_(GTK_WINDOW(g_object_ref(window))), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(&CloseGuard::on_delete), this);
@@ -32,24 +40,44 @@ gboolean CloseGuard::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     gtk_window_present(GTK_WINDOW(self->question_));
     return TRUE;
   }
-  if (!self->closing_) {
-    self->closing_ = true;
-    self->timeout_ = g_timeout_add(kAnswerWithinMs, &CloseGuard::on_no_answer, self);
-    webkit_web_view_try_close(self->view_);
+  if (self->closing_) return TRUE;
+  self->closing_ = true;
+  self->page_gone_ = self->probe_answered_ = false;
+  self->timeout_ = g_timeout_add(kAnswerWithinMs, &CloseGuard::on_no_answer, self);
+  // A page with nothing to run on leaving is closed within this call: no probe is needed.
+  self->requesting_ = true;
+  webkit_web_view_try_close(self->view_);
+  self->requesting_ = false;
+  if (self->page_gone_) {
+    self->close_now();  // the guard may go with the window: nothing after this
+    return TRUE;
   }
+  self->probe_ = adopt(g_cancellable_new());
+  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(kCloseProbe, nullptr), self->probe_.get(),
+                                       &CloseGuard::on_probe_answered, self);
   return TRUE;
 }
 
-// The page agrees to go. Only a close the user asked for, and not while the user is still
-// deciding (the engine gives up on a slow answer by itself, and a page cannot close this window).
+// The engine reports the page closed: it agreed, or the engine stopped waiting for it. Only a close
+// the user asked for counts (a page cannot close this window), and only once the page has answered
+// the probe, or while the user is deciding, when the answer decides.
 void CloseGuard::on_page_closed(WebKitWebView*, gpointer data) {
   auto* self = static_cast<CloseGuard*>(data);
   if (!self->closing_) return;
-  if (self->question_) {
-    self->page_gone_ = true;
-    return;
-  }
-  self->close_now();
+  self->page_gone_ = true;
+  if (!self->question_ && !self->requesting_ && self->probe_answered_) self->close_now();
+}
+
+// The page has run its handlers, and asked its question if it had one.
+void CloseGuard::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* raw_error = nullptr;
+  const auto reply = adopt(webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+  const GErrorPtr error(raw_error);
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return;  // an earlier request's, or the guard has gone
+  auto* self = static_cast<CloseGuard*>(data);
+  self->probe_answered_ = true;
+  if (self->closing_ && self->page_gone_ && !self->question_) self->close_now();
 }
 
 gboolean CloseGuard::on_no_answer(gpointer data) {
@@ -67,7 +95,7 @@ gboolean CloseGuard::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog
     webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
     return TRUE;
   }
-  self->stop_waiting();  // the user decides now, however long it takes
+  if (self->timeout_) g_source_remove(std::exchange(self->timeout_, 0));  // the user decides, however long it takes
   self->pending_ = webkit_script_dialog_ref(dialog);
   self->question_ = gtk_message_dialog_new(self->window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                            "%s", kUnsavedChanges);
@@ -90,6 +118,7 @@ void CloseGuard::on_answer(GtkDialog*, int response, gpointer data) {
   webkit_script_dialog_unref(dialog);
   if (!self->closing_) return;
   if (!leave) {
+    self->stop_waiting();
     self->closing_ = self->page_gone_ = false;
   } else if (self->page_gone_) {
     self->close_now();
@@ -98,9 +127,12 @@ void CloseGuard::on_answer(GtkDialog*, int response, gpointer data) {
   }
 }
 
+// Forgets the close request under way: its time limit and its probe.
 void CloseGuard::stop_waiting() {
   if (timeout_) g_source_remove(timeout_);
   timeout_ = 0;
+  if (probe_) g_cancellable_cancel(probe_.get());
+  probe_.reset();
 }
 
 void CloseGuard::close_now() {
