@@ -30,7 +30,8 @@ using platform::Invoke;
 void run_as_task(Invoke& call, void (*task)(Invoke&, platform::FileChooserService&)) {
   auto* chooser = call.app ? call.app->service<platform::FileChooserService>() : nullptr;
   if (!chooser) return call.responder.reject("Command " + call.command + " needs the file-chooser service");
-  call.app->tasks().spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
+  auto& tasks = call.app->tasks();  // before the call moves into the task
+  tasks.spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
 }
 
 // An abandoned wait (the application is going away) gives no answer of its own.

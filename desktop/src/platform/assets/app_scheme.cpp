@@ -17,8 +17,8 @@ struct Served {
   std::optional<std::string> csp;
 };
 
-void finish(WebKitURISchemeRequest* request, std::string mime_type, std::string bytes, guint status, const char* reason,
-            const std::optional<std::string>& csp = std::nullopt) {
+void finish(WebKitURISchemeRequest* request, const std::string& mime_type, std::string bytes, guint status,
+            const char* reason, const std::optional<std::string>& csp = std::nullopt) {
   const GBytesPtr body = bytes_of(std::move(bytes));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
   auto response =
@@ -55,7 +55,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
       return;
     }
     if (auto asset = served.assets.open(path)) {
-      finish(request, std::move(asset->mime_type), std::move(asset->bytes), 200, "OK", served.csp);
+      finish(request, asset->mime_type, std::move(asset->bytes), 200, "OK", served.csp);
       return;
     }
   }

@@ -14,12 +14,12 @@ namespace celdor::platform {
 
 template <class T>
 void delete_closure_data(gpointer data, GClosure*) {
-  delete static_cast<T*>(data);
+  const std::unique_ptr<T> owned(static_cast<T*>(data));  // deleted as it goes
 }
 
 template <class T>
 void delete_data(gpointer data) {
-  delete static_cast<T*>(data);
+  const std::unique_ptr<T> owned(static_cast<T*>(data));  // deleted as it goes
 }
 
 // User data and the function that deletes it, for the GLib calls that take both.

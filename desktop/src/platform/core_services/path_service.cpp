@@ -61,7 +61,8 @@ class PathService final : public Service {
       auto folder = base_folder(*directory, identifier);
       if (!folder) return reject(call, "unknown base directory `" + *directory + "`");
       if (folder->empty()) return reject(call, "the " + *directory + " folder is not known on this desktop");
-      call.responder.resolve(*sub ? path_ops::join({*folder, **sub}) : *folder);
+      const std::optional<std::string>& name = *sub;
+      call.responder.resolve(name ? path_ops::join({*folder, *name}) : *folder);
       return true;
     }
     if (operation == "resolve" || operation == "join") {
@@ -85,7 +86,8 @@ class PathService final : public Service {
       auto path = string_arg(call, "path");
       auto ext = path ? optional_string_arg(call, "ext") : std::unexpected(path.error());
       if (!ext) return reject(call, ext.error());
-      call.responder.resolve(*ext ? path_ops::basename(*path, **ext) : path_ops::basename(*path));
+      const std::optional<std::string>& suffix = *ext;
+      call.responder.resolve(suffix ? path_ops::basename(*path, *suffix) : path_ops::basename(*path));
       return true;
     }
     auto op = single.find(operation);

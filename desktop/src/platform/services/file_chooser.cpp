@@ -259,7 +259,7 @@ Arg<MessageRequest> message_request(const Invoke& call) {
       MessageButtons::ok);
   request.ok_label = args.text("ok");
   request.cancel_label = args.text("cancel");
-  if (args.error()) return std::unexpected(*args.error());
+  if (auto error = args.error()) return std::unexpected(*error);
   return request;
 }
 
@@ -274,7 +274,7 @@ Arg<ChooserRequest> chooser_request(const Invoke& call, bool save) {
   } else {
     request.mode = args.flag("directory") ? ChooserMode::folder : ChooserMode::open;
   }
-  if (args.error()) return std::unexpected(*args.error());
+  if (auto error = args.error()) return std::unexpected(*error);
   return request;
 }
 

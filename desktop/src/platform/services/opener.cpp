@@ -70,7 +70,7 @@ struct Reveal {
 };
 
 // Without a file manager on the bus, the items' folders are opened instead.
-void open_folders(std::shared_ptr<Reveal> reveal) {
+void open_folders(const std::shared_ptr<Reveal>& reveal) {
   auto remaining = std::make_shared<std::size_t>(reveal->folders.size());
   auto first_failure = std::make_shared<std::optional<std::string>>();
   for (const auto& folder : reveal->folders) {
@@ -84,7 +84,7 @@ void open_folders(std::shared_ptr<Reveal> reveal) {
 }
 
 void show_items(std::shared_ptr<Reveal> reveal, GObjectPtr<GDBusConnection> bus) {
-  if (!bus) return open_folders(std::move(reveal));
+  if (!bus) return open_folders(reveal);
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& uri : reveal->uris) g_variant_builder_add(&uris, "s", uri.c_str());
@@ -98,7 +98,7 @@ void show_items(std::shared_ptr<Reveal> reveal, GObjectPtr<GDBusConnection> bus)
         const auto held = take_callback_data<Held>(data);
         GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
         if (reply) held->first->responder.resolve_null();
-        else open_folders(std::move(held->first));
+        else open_folders(held->first);
       },
       callback_data(std::move(held)));
 }

@@ -342,7 +342,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* script = nullptr;
   g_variant_get(user_data, "(b&s)", &install, &script);
   if (!install) return;
-  extension_state = new Extension{extension, script, {}, {}};  // never deleted: see Extension
+  // Never deleted: see Extension.
+  extension_state = new Extension{extension, script, {}, {}};  // NOLINT(cppcoreguidelines-owning-memory)
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);

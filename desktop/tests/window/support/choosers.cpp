@@ -4,6 +4,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/glib_data.hpp"
+
 namespace celdor::test {
 
 std::vector<GtkWindow*> shown_windows(const std::function<bool(GtkWindow*)>& match) {
@@ -84,8 +86,9 @@ std::shared_ptr<ExpectedQuestion> answer_question_when_shown(GtkFileChooser* cho
     GtkFileChooser* chooser;
     GtkResponseType response;
   };
-  auto* watch = new Watch{std::make_shared<ExpectedQuestion>(), chooser, response};
+  auto watch = std::make_unique<Watch>(Watch{std::make_shared<ExpectedQuestion>(), chooser, response});
   auto question = watch->question;
+  auto [data, destroy] = platform::owned_data(std::move(watch));
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, 20,
       [](gpointer data) -> gboolean {
@@ -105,7 +108,7 @@ std::shared_ptr<ExpectedQuestion> answer_question_when_shown(GtkFileChooser* cho
         gtk_dialog_response(GTK_DIALOG(boxes.front()), w->response);
         return G_SOURCE_REMOVE;
       },
-      watch, [](gpointer data) { delete static_cast<Watch*>(data); });
+      data, destroy);
   return question;
 }
 

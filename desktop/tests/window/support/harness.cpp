@@ -14,6 +14,7 @@
 #include "lib/startup/app_context.hpp"
 #include "lib/startup/services.hpp"
 #include "platform/core/builder.hpp"
+#include "platform/core/glib_data.hpp"
 
 namespace celdor::test {
 
@@ -207,7 +208,7 @@ platform::Context test_context(const std::map<std::string, std::string>& pages, 
 }
 
 std::unique_ptr<platform::Application> build_app(platform::Context context, std::optional<std::string> startup_path,
-                                                 std::shared_ptr<std::atomic<int>> admitted) {
+                                                 const std::shared_ptr<std::atomic<int>>& admitted) {
   platform::Builder builder;
   add_services(builder);
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
@@ -247,7 +248,7 @@ std::string start_page_destination(WebKitWebView* view) {
                        &failed);
   // A load that failed for the network is replaced by the connection page, which names it.
   constexpr std::string_view kConnectionPage = "celdor://localhost/connection.html?";
-  const auto failed_address = [](const char* uri) -> std::string {
+  const auto failed_address = [kConnectionPage](const char* uri) -> std::string {
     if (!uri || !std::string_view(uri).starts_with(kConnectionPage)) return "";
     platform::GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
     GHashTable* query = parsed && g_uri_get_query(parsed.get())
@@ -330,7 +331,7 @@ ScriptResult run_script(WebKitWebView* view, const std::string& body, std::chron
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
-        const std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
+        const auto held = platform::take_callback_data<std::shared_ptr<Outcome>>(data);
         Outcome* out = held->get();
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
@@ -345,7 +346,7 @@ ScriptResult run_script(WebKitWebView* view, const std::string& body, std::chron
         }
         out->done = true;
       },
-      new std::shared_ptr<Outcome>(outcome));
+      platform::callback_data(std::make_unique<std::shared_ptr<Outcome>>(outcome)));
   if (!run_until([&] { return outcome->done; }, timeout)) return {false, "timed out"};
   return outcome->result;
 }

@@ -94,7 +94,7 @@ platform::Context test_context(const std::map<std::string, std::string>& pages, 
 // `admitted` counts the calls that reached the dispatcher, when given.
 std::unique_ptr<platform::Application> build_app(platform::Context context,
                                                  std::optional<std::string> startup_path = std::nullopt,
-                                                 std::shared_ptr<std::atomic<int>> admitted = nullptr);
+                                                 const std::shared_ptr<std::atomic<int>>& admitted = nullptr);
 
 WebKitWebView* main_view(platform::Application& app);
 
