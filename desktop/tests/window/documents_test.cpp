@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "support/harness.hpp"
 
 namespace celdor::test {
@@ -85,6 +88,56 @@ TEST_F(Documents, ALargeDocumentGoesThereAndBackWhole) {
       view(), "return await celdor.invoke('dir_exists', new Uint8Array(1 << 20)).then(() => 'resolved', (e) => e);");
   EXPECT_EQ(bytes.value, js("invalid args `path` for command `dir_exists`: command dir_exists expected a value for "
                             "key path but the IPC call used a bytes payload"));
+}
+
+// A long string goes beside its object rather than inside its JSON: whatever it holds and however
+// the members around it are named, the object arrives whole; a string JSON cannot carry as UTF-8
+// is refused as it always was.
+TEST_F(Documents, LongStringsArriveWholeWhateverTheyHoldAndTheirMembersAreCalled) {
+  open();
+  using namespace std::string_literals;
+  const std::string unit = "\xC3\xA9t\xC3\xA9 \"q\" \\ \0 \xF0\x9F\x8E\x89\n"s;  // 19 bytes, 15 UTF-16 units
+  std::string text, accents;
+  for (int i = 0; i < (1 << 15); ++i) text += unit;
+  for (int i = 0; i < (1 << 16); ++i) accents += "\xC3\xA9";
+  // The arguments, and what the page must have written (none: the call is refused).
+  // clang-format off
+  const std::pair<std::string, const std::string*> cases[] = {
+      {"{path, content: text}", &text},
+      {"{note: 'short', path, [odd]: other, content: text, n: 1, tail: other}", &text},
+      {"{path, content: text, ['__proto__']: other}", &text},
+      {"{['__proto__']: 'short', path, content: text}", &text},
+      // Long, yet so short a call as a whole that it goes inside the message.
+      {"{path, content: accents}", &accents},
+      {"{path, content: text + '\\uD800'}", nullptr},
+      {"{path, content: text, ['\\uDC00x']: other}", nullptr},
+      // A page that has replaced what the interface takes apart its object with.
+      {"(Object.defineProperty(Array.prototype, '0', {set() { throw 1; }}), Object.prototype.get = () => 1, "
+       "Array.prototype[Symbol.iterator] = Object.keys = String.prototype.isWellFormed = () => { throw 1; }, "
+       "{path, content: text, [odd]: other})", &text},
+  };
+  // clang-format on
+  int n = 0;
+  for (const auto& [args, content] : cases) {
+    const std::string path = docs_.file("doc" + std::to_string(++n) + ".md");
+    const auto result = run_script(view(), "const text = " + js(unit) + R"(.repeat(1 << 15);
+      const other = 'x'.repeat(1 << 17), accents = '\u00e9'.repeat(1 << 16), odd = 'n"a\\me\u0000\n\u00e9';
+      const path = )" + js(path) +
+                                               ", args = " + args + R"(;
+      try {
+        await celdor.invoke('write_text_file', args);
+        return (await celdor.invoke('read_text_file', {path})) === args.content;
+      } catch (e) { return String(e); })");
+    if (content) {
+      EXPECT_EQ(result.value, "true") << args;
+      EXPECT_TRUE(read_file(path) == *content) << args;  // up to 600 KiB: not worth printing
+    } else {
+      EXPECT_TRUE(result.value.starts_with("\"invalid call body: ") &&
+                  result.value.find("surrogate") != std::string::npos)
+          << args << ": " << result.value;
+      EXPECT_FALSE(std::filesystem::exists(path)) << args;
+    }
+  }
 }
 
 TEST_F(Documents, ABigStartupDocumentArrivesWhole) {

@@ -64,6 +64,20 @@ TEST_F(RefusalCost, ATwoGibibyteCallIsRefusedInThePage) {
   std::printf("a refused 2 GiB call: %.2f s, UI process peak +%ld KiB\n", cost.seconds, cost.peak_kib);
 }
 
+// A long string goes beside its object, as UTF-8: the limit holds for the whole it makes with
+// the object's JSON and the list of their sizes.
+TEST_F(RefusalCost, ALongStringPastTheLimitIsRefusedInThePage) {
+  const std::size_t length = platform::kMaxCallBodyBytes;
+  const auto cost = run_measured(view(), "const content = 'a'.repeat(" + std::to_string(length) + R"();
+    try { await celdor.invoke("write_text_file", {path: "x", content}); return "sent"; } catch (e) { return String(e); })");
+  const std::size_t size = std::string(R"({"path":"x"})").size() + 1 +
+                           std::string(R"([["content",)" + std::to_string(length) + "]]").size() + 1 + length;
+  EXPECT_EQ(cost.result.value, nlohmann::json(platform::body_too_large_message(size)).dump());
+  EXPECT_EQ(decided_, 0);
+  EXPECT_LT(cost.peak_kib, 64 * 1024) << "KiB";
+  std::printf("a refused call with a 256 MiB string: %.2f s, UI process peak +%ld KiB\n", cost.seconds, cost.peak_kib);
+}
+
 TEST_F(RefusalCost, CallsFromAnOverlongAddressAreRefusedInThePage) {
   // The address change alone, which the engine itself passes to the UI process.
   const auto change = run_measured(view(), R"(

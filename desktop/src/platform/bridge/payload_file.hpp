@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,20 +31,25 @@ inline constexpr int kPayloadSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 // The descriptor of a payload file, closed with its holder.
 using PayloadFile = UniqueFd;
 
-// A sealed memory file holding `bytes`, or none when one cannot be made (the caller then sends
-// the bytes inline).
-inline PayloadFile write_payload_file(std::string_view bytes) {
+// A sealed memory file holding `pieces` one after the other, each written from where it is rather
+// than joined into one copy first; none when one cannot be made (the caller then sends the bytes
+// inline).
+inline PayloadFile write_payload_file(std::span<const std::string_view> pieces) {
   PayloadFile file(memfd_create("celdor-payload", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!file) return {};
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    done += static_cast<std::size_t>(n);
+  for (const std::string_view bytes : pieces) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return {};
+      done += static_cast<std::size_t>(n);
+    }
   }
   if (fcntl(file.get(), F_ADD_SEALS, kPayloadSeals | F_SEAL_SEAL) != 0) return {};
   return file;
 }
+
+inline PayloadFile write_payload_file(std::string_view bytes) { return write_payload_file(std::span(&bytes, 1)); }
 
 // The size of a payload file another process sent, once it is known to be a sealed memory file:
 // anything else (a pipe, a socket, a file on a disk) could block its reader or change under it.

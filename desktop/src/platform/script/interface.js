@@ -1,6 +1,6 @@
 // The page interface's factory. The web-process extension runs it in every frame with its native
-// post(command, args, resolve, reject); it installs window.celdor and returns deliver(key, value),
-// which calls the document's callback `key`. The bundles (core.js first, then the services'
+// post(command, args, resolve, reject[, split]); it installs window.celdor and returns
+// deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then the services'
 // scripts) take the place of the @bundles@ line, each in a block of its own, with `celdor`,
 // `invoke`, `callback` and `forget` in scope.
 (function (post) {
@@ -9,10 +9,41 @@ const celdor = {};
 // A name with a lone surrogate would lose what follows it on its way as UTF-8: it is refused
 // whole here, shown with U+FFFD, by the string functions as they were before any page ran.
 const apply = Reflect.apply, wellFormed = String.prototype.isWellFormed, toWellFormed = String.prototype.toWellFormed;
+const keys = Object.keys, defineProperty = Object.defineProperty, prototypeOf = Object.getPrototypeOf;
+const objectPrototype = Object.prototype;
+// A string this long goes beside its object as UTF-8, rather than escaped as JSON and parsed back:
+// for a big document, that escaping and parsing is most of the call's cost.
+const longString = 65536;
+// Descriptors without a prototype, and no iterator: nothing a page sets on Object.prototype or
+// Array.prototype takes part.
+const member = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
+// A copy of a plain object without its long strings, and those: [copy, [name, text, name, text,
+// ...]]; nothing when it has none. A string JSON would carry otherwise (one with a lone surrogate, or
+// with such a name) stays in the object, to be refused as before.
+const withoutLongStrings = (args) => {
+  if (args === null || typeof args !== "object" || prototypeOf(args) !== objectPrototype || args.toJSON !== undefined)
+    return undefined;
+  const names = keys(args), copy = { __proto__: null }, parts = [];
+  for (let i = 0; i < names.length; i++) {
+    const name = names[i], value = args[name];
+    if (typeof value === "string" && value.length >= longString && apply(wellFormed, value, []) &&
+        apply(wellFormed, name, [])) {
+      defineProperty(parts, parts.length, member(name));
+      defineProperty(parts, parts.length, member(value));
+    } else {
+      defineProperty(copy, name, member(value));
+    }
+  }
+  return parts.length > 0 ? [copy, parts] : undefined;
+};
 const invoke = (command, args) => new Promise((resolve, reject) => {
   if (typeof command === "string" && !apply(wellFormed, command, []))
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
-  post(command, args, resolve, reject);
+  let split;
+  // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
+  try { split = withoutLongStrings(args); } catch { split = undefined; }
+  if (split) post(command, args, resolve, reject, split);
+  else post(command, args, resolve, reject);
 });
 // Functions the application calls back later (event handlers), by key.
 const callbacks = new Map();

@@ -17,11 +17,13 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/acl/not_allowed.hpp"
 #include "platform/bridge/call_limits.hpp"
@@ -221,8 +223,81 @@ GBytesPtr encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
   return GBytesPtr(g_bytes_new_take(json.release(), size));
 }
 
-// post(command, args, resolve, reject): the one native entry point of the page interface.
-void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, gpointer data) {
+// `text` as a JSON string: a member's name, which may hold quotes, backslashes and control
+// characters. It is well-formed UTF-8 (the interface splits off no string with a lone surrogate).
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+std::string_view bytes_view(GBytes* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return {data ? data : "", size};
+}
+
+// A big object whose long strings the interface has set apart (split is [copy without them,
+// [name, text, ...]]), written to a sealed memory file in the form the UI process joins back: the
+// copy's JSON, a NUL, the JSON list of [name, size in bytes], a NUL, the strings' UTF-8 one after
+// the other. The strings are never escaped, nor joined into one body: each goes from the engine's
+// UTF-8 straight into the file. No file when the form would go inline anyway or none can be made:
+// the caller then sends the object as JSON, whole, as any other.
+std::expected<celdor::platform::PayloadFile, std::string> write_string_parts(JSCValue* split) {
+  using celdor::platform::kMaxCallBodyBytes;
+  auto copy = adopt(jsc_value_object_get_property_at_index(split, 0));
+  auto parts = adopt(jsc_value_object_get_property_at_index(split, 1));
+  if (!copy || !parts || !jsc_value_is_object(copy.get()) || !jsc_value_is_array(parts.get())) return {};
+  gboolean is_bytes = FALSE;
+  std::string error;
+  GBytesPtr object = encode_body(copy.get(), &is_bytes, &error);
+  if (!object) return std::unexpected(error);
+
+  auto length = adopt(jsc_value_object_get_property(parts.get(), "length"));
+  const gint32 count = length ? jsc_value_to_int32(length.get()) : 0;
+  std::string list = "[";
+  std::vector<GBytesPtr> texts;
+  std::size_t total = g_bytes_get_size(object.get()) + 2;  // and the two NULs
+  for (gint32 i = 0; i + 1 < count; i += 2) {
+    auto name = adopt(jsc_value_object_get_property_at_index(parts.get(), static_cast<guint>(i)));
+    auto text = adopt(jsc_value_object_get_property_at_index(parts.get(), static_cast<guint>(i) + 1));
+    if (!name || !text || !jsc_value_is_string(name.get()) || !jsc_value_is_string(text.get())) return {};
+    GBytesPtr name_bytes(jsc_value_to_string_as_bytes(name.get()));
+    GBytesPtr text_bytes(jsc_value_to_string_as_bytes(text.get()));
+    const std::size_t size = g_bytes_get_size(text_bytes.get());
+    list += list.size() > 1 ? ",[" : "[";
+    append_json_string(list, bytes_view(name_bytes.get()));
+    list += ',' + std::to_string(size) + ']';
+    total += size;
+    // Past the limit the call is refused: only the sizes are kept, to say by how much.
+    if (total + list.size() + 1 <= kMaxCallBodyBytes) texts.push_back(std::move(text_bytes));
+  }
+  list += ']';
+  total += list.size();
+  if (total > kMaxCallBodyBytes) return std::unexpected(celdor::platform::body_too_large_message(total));
+  if (total < celdor::platform::kInlinePayloadBytes) return {};
+
+  std::vector<std::string_view> pieces{bytes_view(object.get()), std::string_view("\0", 1), list,
+                                       std::string_view("\0", 1)};
+  for (const auto& text : texts) pieces.push_back(bytes_view(text.get()));
+  return celdor::platform::write_payload_file(pieces);
+}
+
+// post(command, args, resolve, reject[, split]): the one native entry point of the page
+// interface. `split` is `args` with its long strings set apart (see write_string_parts).
+void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, JSCValue* split, gpointer data) {
   const auto* target = static_cast<const PostTarget*>(data);
   // Looked up by identifier: the page may have closed while a script still holds this function.
   WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, target->page_id);
@@ -233,11 +308,23 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   }
 
   gboolean is_bytes = FALSE;
-  std::string error;
-  GBytesPtr body = encode_body(args, &is_bytes, &error);
-  if (!body) {
-    reject_with(reject, error.c_str());
-    return;
+  GBytesPtr body;
+  celdor::platform::PayloadFile body_file;
+  if (jsc_value_is_array(split)) {
+    auto parts_file = write_string_parts(split);
+    if (!parts_file) {
+      reject_with(reject, parts_file.error());
+      return;
+    }
+    body_file = std::move(*parts_file);
+  }
+  if (!body_file) {
+    std::string error;
+    body = encode_body(args, &is_bytes, &error);
+    if (!body) {
+      reject_with(reject, error);
+      return;
+    }
   }
   GBytesPtr name_bytes(jsc_value_to_string_as_bytes(command));
   gsize name_size = 0;
@@ -256,15 +343,13 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     return;
   }
   // A big body goes in a sealed memory file, the message carrying an empty one.
+  if (!body_file && g_bytes_get_size(body.get()) >= celdor::platform::kInlinePayloadBytes)
+    body_file = celdor::platform::write_payload_file(bytes_view(body.get()));
   GObjectPtr<GUnixFDList> files;
-  gsize body_size = 0;
-  const void* body_data = g_bytes_get_data(body.get(), &body_size);
-  if (body_size >= celdor::platform::kInlinePayloadBytes) {
-    if (auto file = celdor::platform::write_payload_file({static_cast<const char*>(body_data), body_size})) {
-      const int fd = file.release();
-      files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
-      body.reset(g_bytes_new_static("", 0));
-    }
+  if (body_file) {
+    const int fd = body_file.release();
+    files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
+    body.reset(g_bytes_new_static("", 0));
   }
   // Floating, each taken by the next: the body's variant by the parameters, those by the message,
   // and the message by the send.
@@ -294,8 +379,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   auto [target, drop_target] =
       celdor::platform::owned_data(std::make_unique<PostTarget>(webkit_web_page_get_id(page), token));
   auto post_function =
-      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), target, drop_target, G_TYPE_NONE, 4,
-                                   JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), target, drop_target, G_TYPE_NONE, 5,
+                                   JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
                                                             "celdor://localhost/interface.js", 1));
