@@ -1,8 +1,8 @@
 // The page interface's factory. The web-process extension runs it in every frame with its native
 // post(command, args, resolve, reject[, split]); it installs window.celdor and returns
-// deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then the services'
-// scripts) take the place of the @bundles@ line, each in a block of its own, with `celdor`,
-// `invoke`, `callback` and `forget` in scope.
+// deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then
+// the services' scripts) take the place of the @bundles@ line, each in a block of its own, with
+// `celdor`, `invoke`, `callback` and `forget` in scope.
 (function (post) {
 "use strict";
 const celdor = {};
@@ -18,8 +18,8 @@ const longString = 65536;
 // Array.prototype takes part.
 const member = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
 // A copy of a plain object without its long strings, and those: [copy, [name, text, name, text,
-// ...]]; nothing when it has none. A string JSON would carry otherwise (one with a lone surrogate, or
-// with such a name) stays in the object, to be refused as before.
+// ...]]; nothing for any other value. A string JSON would carry otherwise (one with a lone
+// surrogate, or with such a name) stays in the object, to be refused as before.
 const withoutLongStrings = (args) => {
   if (args === null || typeof args !== "object" || prototypeOf(args) !== objectPrototype || args.toJSON !== undefined)
     return undefined;
@@ -34,7 +34,7 @@ const withoutLongStrings = (args) => {
       defineProperty(copy, name, member(value));
     }
   }
-  return parts.length > 0 ? [copy, parts] : undefined;
+  return [copy, parts];
 };
 const invoke = (command, args) => new Promise((resolve, reject) => {
   if (typeof command === "string" && !apply(wellFormed, command, []))
@@ -42,8 +42,10 @@ const invoke = (command, args) => new Promise((resolve, reject) => {
   let split;
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
-  if (split) post(command, args, resolve, reject, split);
-  else post(command, args, resolve, reject);
+  // Without long strings the copy goes as the body: the page's getters run once, as before.
+  if (!split) post(command, args, resolve, reject);
+  else if (split[1].length === 0) post(command, split[0], resolve, reject);
+  else post(command, args, resolve, reject, split);
 });
 // Functions the application calls back later (event handlers), by key.
 const callbacks = new Map();
