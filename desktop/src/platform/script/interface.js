@@ -12,26 +12,36 @@ const apply = Reflect.apply, wellFormed = String.prototype.isWellFormed, toWellF
 const keys = Object.keys, defineProperty = Object.defineProperty, prototypeOf = Object.getPrototypeOf;
 const objectPrototype = Object.prototype;
 // A string this long goes beside its object as UTF-8, rather than escaped as JSON and parsed back:
-// for a big document, that escaping and parsing is most of the call's cost.
-const longString = 65536;
+// for a big document, that escaping and parsing is most of the call's cost. Only in a body that
+// goes as a memory file (256 KiB, kInlinePayloadBytes); a character is at least a byte of UTF-8.
+const longString = 65536, fileBody = 262144;
 // Descriptors without a prototype, and no iterator: nothing a page sets on Object.prototype or
 // Array.prototype takes part.
 const member = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
 // A copy of a plain object without its long strings, and those: [copy, [name, text, name, text,
-// ...]]; nothing for any other value. A string JSON would carry otherwise (one with a lone
-// surrogate, or with such a name) stays in the object, to be refused as before.
+// ...]]; nothing for any other value. Each member is read once. A string JSON would carry
+// otherwise (one with a lone surrogate, or with such a name) stays in the object, to be refused as
+// before.
 const withoutLongStrings = (args) => {
   if (args === null || typeof args !== "object" || prototypeOf(args) !== objectPrototype || args.toJSON !== undefined)
     return undefined;
-  const names = keys(args), copy = { __proto__: null }, parts = [];
+  const names = keys(args), values = [], long = [];
+  let longLength = 0;
   for (let i = 0; i < names.length; i++) {
     const name = names[i], value = args[name];
-    if (typeof value === "string" && value.length >= longString && apply(wellFormed, value, []) &&
-        apply(wellFormed, name, [])) {
-      defineProperty(parts, parts.length, member(name));
-      defineProperty(parts, parts.length, member(value));
+    const isLong = typeof value === "string" && value.length >= longString && apply(wellFormed, value, []) &&
+        apply(wellFormed, name, []);
+    defineProperty(values, i, member(value));
+    defineProperty(long, i, member(isLong));
+    if (isLong) longLength += value.length;
+  }
+  const split = longLength >= fileBody, copy = { __proto__: null }, parts = [];
+  for (let i = 0; i < names.length; i++) {
+    if (split && long[i]) {
+      defineProperty(parts, parts.length, member(names[i]));
+      defineProperty(parts, parts.length, member(values[i]));
     } else {
-      defineProperty(copy, name, member(value));
+      defineProperty(copy, names[i], member(values[i]));
     }
   }
   return [copy, parts];
