@@ -46,6 +46,9 @@ const withoutLongStrings = (args) => {
   }
   return [copy, parts];
 };
+// Handed to post where there is nothing to hand: the engine raises, and reports with a stack trace,
+// an exception for every undefined value a native function is given, even one it then ignores.
+const none = Object.freeze({ __proto__: null });
 const invoke = (command, args) => new Promise((resolve, reject) => {
   if (typeof command === "string" && !apply(wellFormed, command, []))
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
@@ -53,8 +56,8 @@ const invoke = (command, args) => new Promise((resolve, reject) => {
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
   // Without long strings the copy goes as the body: the page's getters run once, as before.
-  if (!split) post(command, args, resolve, reject);
-  else if (split[1].length === 0) post(command, split[0], resolve, reject);
+  if (!split) post(command, args === undefined ? none : args, resolve, reject, none);
+  else if (split[1].length === 0) post(command, split[0], resolve, reject, none);
   else post(command, args, resolve, reject, split);
 });
 // Functions the application calls back later (event handlers), by key.
