@@ -223,26 +223,6 @@ GBytesPtr encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
   return GBytesPtr(g_bytes_new_take(json.release(), size));
 }
 
-// `text` as a JSON string: a member's name, which may hold quotes, backslashes and control
-// characters. It is well-formed UTF-8 (the interface splits off no string with a lone surrogate).
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 std::string_view bytes_view(GBytes* bytes) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
@@ -274,11 +254,13 @@ std::expected<celdor::platform::PayloadFile, std::string> write_string_parts(JSC
     auto name = adopt(jsc_value_object_get_property_at_index(parts.get(), static_cast<guint>(i)));
     auto text = adopt(jsc_value_object_get_property_at_index(parts.get(), static_cast<guint>(i) + 1));
     if (!name || !text || !jsc_value_is_string(name.get()) || !jsc_value_is_string(text.get())) return {};
-    GBytesPtr name_bytes(jsc_value_to_string_as_bytes(name.get()));
+    // The name as the engine's own JSON writes it: quotes, backslashes and control characters escaped.
+    const GCharPtr name_json(jsc_value_to_json(name.get(), 0));
+    if (!name_json) return {};
     GBytesPtr text_bytes(jsc_value_to_string_as_bytes(text.get()));
     const std::size_t size = g_bytes_get_size(text_bytes.get());
     list += list.size() > 1 ? ",[" : "[";
-    append_json_string(list, bytes_view(name_bytes.get()));
+    list += name_json.get();
     list += ',' + std::to_string(size) + ']';
     total += size;
     // Past the limit the call is refused: only the sizes are kept, to say by how much.
@@ -327,9 +309,7 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     }
   }
   GBytesPtr name_bytes(jsc_value_to_string_as_bytes(command));
-  gsize name_size = 0;
-  const auto* name_data = static_cast<const char*>(g_bytes_get_data(name_bytes.get(), &name_size));
-  const std::string name(name_data ? name_data : "", name_size);
+  const std::string name(bytes_view(name_bytes.get()));
   // The message carries the name as a C string, which would end it at a NUL: "x\0y" would be taken
   // for "x". No granted name holds a NUL, so such a call is refused here, its name kept whole.
   if (name.find('\0') != std::string::npos) {
