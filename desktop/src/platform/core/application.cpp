@@ -102,6 +102,7 @@ std::expected<void, std::string> Application::start() {
     spelling_->watch(*window);
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
+    window->show();
     windows_.push_back(std::move(window));
   }
   return {};

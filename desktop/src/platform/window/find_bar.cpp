@@ -17,12 +17,25 @@ GtkWidget* arrow_button(const char* icon, const char* tooltip) {
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view)
-    : view_(retain(view)),
-      finder_(retain(webkit_web_view_get_find_controller(view))),
-      bar_(GTK_SEARCH_BAR(gtk_search_bar_new())),
-      entry_(GTK_ENTRY(gtk_search_entry_new())),
-      status_(GTK_LABEL(gtk_label_new(nullptr))) {
-  g_object_ref_sink(bar_);
+    : view_(retain(view)), slot_(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)))) {}
+
+FindBar::~FindBar() {
+  // The slot, the field and the buttons went with the window; the slot and the bar are still held here.
+  if (bar_) {
+    g_signal_handlers_disconnect_by_data(finder_.get(), this);
+    g_signal_handlers_disconnect_by_data(bar_, this);
+    g_object_unref(bar_);
+  }
+  g_object_unref(slot_);
+}
+
+// Built the first time it is asked for: its field, icons and styles would otherwise cost the
+// window tens of milliseconds before its first page.
+void FindBar::build() {
+  finder_ = retain(webkit_web_view_get_find_controller(view_.get()));
+  bar_ = GTK_SEARCH_BAR(g_object_ref_sink(gtk_search_bar_new()));
+  entry_ = GTK_ENTRY(gtk_search_entry_new());
+  status_ = GTK_LABEL(gtk_label_new(nullptr));
   gtk_entry_set_placeholder_text(entry_, "Rechercher dans la page");
   gtk_entry_set_width_chars(entry_, 30);
   GtkWidget* previous = arrow_button("go-up-symbolic", "Résultat précédent (Maj+Entrée)");
@@ -38,6 +51,7 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(bar_), row);
   gtk_search_bar_connect_entry(bar_, entry_);
   gtk_search_bar_set_show_close_button(bar_, TRUE);
+  gtk_container_add(GTK_CONTAINER(slot_), GTK_WIDGET(bar_));
   gtk_widget_show_all(GTK_WIDGET(bar_));
 
   g_signal_connect(entry_, "search-changed", G_CALLBACK(&FindBar::on_changed), this);
@@ -52,22 +66,16 @@ FindBar::FindBar(WebKitWebView* view)
   g_signal_connect(finder_.get(), "failed-to-find-text", G_CALLBACK(&FindBar::on_not_found), this);
 }
 
-FindBar::~FindBar() {
-  g_signal_handlers_disconnect_by_data(finder_.get(), this);
-  // The field and buttons went with the window; the bar itself is still held here.
-  g_signal_handlers_disconnect_by_data(bar_, this);
-  g_object_unref(bar_);
-}
-
 void FindBar::open() {
+  if (!bar_) build();
   gtk_search_bar_set_search_mode(bar_, TRUE);
   gtk_widget_grab_focus(GTK_WIDGET(entry_));
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
 }
 
-bool FindBar::is_open() const { return gtk_search_bar_get_search_mode(bar_); }
+bool FindBar::is_open() const { return bar_ && gtk_search_bar_get_search_mode(bar_); }
 
-std::string FindBar::status() const { return gtk_label_get_text(status_); }
+std::string FindBar::status() const { return status_ ? gtk_label_get_text(status_) : ""; }
 
 void FindBar::on_changed(GtkSearchEntry*, gpointer data) {
   auto* self = static_cast<FindBar*>(data);

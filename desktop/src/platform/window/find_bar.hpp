@@ -18,8 +18,8 @@ class FindBar {
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
-  // The bar, for the window to place; it belongs to the window once placed.
-  GtkWidget* widget() const { return GTK_WIDGET(bar_); }
+  // Where the bar goes, for the window to place; it belongs to the window once placed.
+  GtkWidget* widget() const { return slot_; }
   // Shows the bar with its text selected and the cursor in it.
   void open();
   bool is_open() const;
@@ -27,6 +27,7 @@ class FindBar {
   std::string status() const;
 
  private:
+  void build();
   static void on_changed(GtkSearchEntry*, gpointer self);
   static void on_next(GtkWidget*, gpointer self);
   static void on_previous(GtkWidget*, gpointer self);
@@ -36,10 +37,12 @@ class FindBar {
   static void on_not_found(WebKitFindController*, gpointer self);
 
   GObjectPtr<WebKitWebView> view_;
+  GtkWidget* slot_;  // a reference is held
+  // Null until the bar is first opened.
   GObjectPtr<WebKitFindController> finder_;  // the view's
-  GtkSearchBar* bar_;                        // a reference is held
-  GtkEntry* entry_;
-  GtkLabel* status_;
+  GtkSearchBar* bar_ = nullptr;  // a reference is held
+  GtkEntry* entry_ = nullptr;
+  GtkLabel* status_ = nullptr;
 };
 
 }  // namespace celdor::platform

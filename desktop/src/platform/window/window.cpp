@@ -83,10 +83,6 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
 
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
-  if (config.visible) {
-    gtk_widget_show_all(GTK_WIDGET(window));
-    if (config.focus) gtk_window_present(window);
-  }
   return self;
 }
 
@@ -100,6 +96,13 @@ Window::~Window() {
 }
 
 void Window::load(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+
+void Window::show() {
+  GtkWindow* window = window_.get();
+  if (!window || !config_.visible) return;
+  gtk_widget_show_all(GTK_WIDGET(window));
+  if (config_.focus) gtk_window_present(window);
+}
 
 void Window::restart(const std::string& first_page) {
   server_origin_->restart();

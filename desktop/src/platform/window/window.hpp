@@ -26,8 +26,8 @@ class Window {
  public:
   using ClosedCallback = std::function<void(Window*)>;
 
-  // Creates and shows the window; its web view has not loaded anything yet. `server_grants` says,
-  // when the window's first page leaves, whether the server it goes to may be trusted.
+  // Creates the window, not yet shown; its web view has not loaded anything yet. `server_grants`
+  // says, when the window's first page leaves, whether the server it goes to may be trusted.
   static std::unique_ptr<Window> create(const WindowConfig& config, WebKitWebContext* web_context,
                                         const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants,
                                         ClosedCallback on_closed);
@@ -53,6 +53,9 @@ class Window {
   const LoadProgress& load_progress() const { return *load_progress_; }
 
   void load(const std::string& url);
+  // Shows the window as configured (visible, focused). Done after the first load is asked for, so
+  // that the page's process starts before the toolkit lays out and maps the window.
+  void show();
   // Loads `first_page` as if the window had just been made: the server it trusts is chosen anew
   // when that page leaves.
   void restart(const std::string& first_page);
