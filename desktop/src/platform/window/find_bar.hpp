@@ -40,7 +40,7 @@ class FindBar {
   GtkWidget* slot_;  // a reference is held
   // Null until the bar is first opened.
   GObjectPtr<WebKitFindController> finder_;  // the view's
-  GtkSearchBar* bar_ = nullptr;  // a reference is held
+  GtkSearchBar* bar_ = nullptr;              // a reference is held
   GtkEntry* entry_ = nullptr;
   GtkLabel* status_ = nullptr;
 };
