@@ -5,10 +5,9 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "gio_modules.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace {
@@ -26,6 +25,7 @@ void print(const char* what, GAppInfo* app) {
 }  // namespace
 
 int main() {
+  celdor::test::scan_gio_modules_unchecked();
   GList* all = g_app_info_get_all();
   for (GList* item = all; item; item = item->next) {
     GObjectPtr<GAppInfo> app(G_APP_INFO(item->data));
@@ -34,10 +34,5 @@ int main() {
   g_list_free(all);
   GObjectPtr<GAppInfo> markdown(g_app_info_get_default_for_type("text/markdown", FALSE));
   print("default", markdown.get());
-  markdown.reset();
-  // Ends as the program does. GIO's threads that watch the desktop's folders may still hold what
-  // they were building, which the sanitizer build's leak check, run by exit(), would report as this
-  // helper's leaks, then end it before its output is flushed.
-  std::fflush(stdout);
-  _exit(0);
+  return 0;
 }

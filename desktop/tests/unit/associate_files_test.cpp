@@ -394,13 +394,6 @@ TEST(AssociationPeer, GioTakesTheProgramAsTheDefaultForBothTypesAndTheEntryIsVal
       {kPeerVariable, "1"},
   };
   for (const auto& [name, value] : variables) environment = g_environ_setenv(environment, name, value.c_str(), TRUE);
-  // In the sanitizer build, GIO's threads that watch the desktop's folders may still hold what they
-  // were building when the peer exits, which the leak check would take for the peer's own leaks.
-  // The same registration is leak-checked in this process by the tests above.
-  const char* sanitizer_options = g_environ_getenv(environment, "ASAN_OPTIONS");
-  environment =
-      g_environ_setenv(environment, "ASAN_OPTIONS",
-                       (std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0").c_str(), TRUE);
   for (const char* name :
        {"XDG_CURRENT_DESKTOP", "GTEST_FILTER", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
     environment = g_environ_unsetenv(environment, name);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "leak_check.hpp"
 #include "lib/associations/desktop_entry.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "run_program.hpp"
@@ -142,7 +141,6 @@ TEST(AssociationEntry, ReadersStartTheProgramWithTheDocumentAsItsOnlyArgument) {
     EXPECT_EQ(test::read_file(record + "/1"), document) << entry;
     test::fs::remove_all(record);
   }
-  test::check_leaks_now();
 }
 
 }  // namespace
