@@ -15,6 +15,7 @@
 #include "platform/bridge/arg_errors.hpp"
 #include "platform/bridge/args.hpp"
 #include "platform/bridge/call_message.hpp"
+#include "platform/bridge/protocol.hpp"
 
 namespace {
 
@@ -224,9 +225,9 @@ void check_body(bool is_bytes, std::string_view bytes) {
 
 // read_call_message agrees with GLib's own reading of each part.
 void check_message(GVariant* params) {
-  const bool well_typed = g_variant_is_of_type(params, G_VARIANT_TYPE("(sstbay)"));
+  const bool well_typed = g_variant_is_of_type(params, G_VARIANT_TYPE(platform::protocol::kInvokeType));
   auto call = platform::read_call_message(params);
-  expect(call.has_value() == well_typed, "exactly the calls of type (sstbay) are read");
+  expect(call.has_value() == well_typed, "exactly the calls of the protocol's type are read");
   if (!call) return;
 
   const auto child = [&](gsize index) { return platform::GVariantPtr(g_variant_get_child_value(params, index)); };
@@ -264,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_message(params.get());
       break;
     }
-    case 1: check_message(variant_from(G_VARIANT_TYPE("(sstbay)"), rest).get()); break;
+    case 1: check_message(variant_from(G_VARIANT_TYPE(platform::protocol::kInvokeType), rest).get()); break;
     case 2: check_body(false, rest); break;
     case 3: check_body(true, rest); break;
   }

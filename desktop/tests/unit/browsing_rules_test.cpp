@@ -3,6 +3,7 @@
 
 #include "platform/browsing/external_links.hpp"
 #include "platform/browsing/permission_requests.hpp"
+#include "platform/browsing/top_navigation.hpp"
 #include "platform/window/shortcuts.hpp"
 
 namespace celdor::platform {
@@ -44,6 +45,54 @@ TEST(BrowsingRules, PermissionsGoToTheProgramAndItsTrustedServerOnly) {
         << static_cast<int>(c.permission) << " " << static_cast<int>(c.page) << " " << c.user_active;
 }
 
+TEST(BrowsingRules, ATopDocumentIsReplacedByItsOwnOriginTheProgramTheUserOrAFrameTheUserClicked) {
+  const std::string editor = "http://127.0.0.1:8080/editor", frame = "http://127.0.0.1:9090/frame";
+  const AskingDocument in_frame{frame, {editor}, 7};
+  const AskingDocument in_editor{editor, {}, 8};
+  struct Case {
+    const char* name;
+    NavigationFacts facts;
+    bool allowed;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"the page itself",                  {.target = "http://x.example/", .top = editor, .referer = editor}, true},
+      {"a frame of its origin",            {.target = "http://x.example/", .top = editor,
+                                            .referer = "http://127.0.0.1:8080/other"}, true},
+      {"a frame of another origin",        {.target = "http://x.example/", .top = editor,
+                                            .referer = "http://127.0.0.1:9090/"}, false},
+      {"nobody known, no gesture",         {.target = "http://x.example/", .top = editor}, false},
+      {"the same, with the engine's word for a gesture but none seen",
+                                           {.target = "http://x.example/", .top = editor, .user_gesture = true}, false},
+      {"a frame the user clicked",         {.target = "http://x.example/", .top = editor,
+                                            .referer = "http://127.0.0.1:9090/", .user_gesture = true,
+                                            .gesture_document = &in_frame}, true},
+      {"a frame, the user clicked the editor", {.target = "http://x.example/", .top = editor,
+                                            .referer = "http://127.0.0.1:9090/", .user_gesture = true,
+                                            .gesture_document = &in_editor}, false},
+      {"a frame, the user clicked it, no gesture behind the navigation",
+                                           {.target = "http://x.example/", .top = editor,
+                                            .referer = "http://127.0.0.1:9090/", .gesture_document = &in_frame}, false},
+      {"the program",                      {.target = "http://x.example/", .top = editor, .program_load = true}, true},
+      {"history or reload",                {.target = "http://x.example/", .top = editor, .history_or_reload = true}, true},
+      {"the program's pages",              {.target = "celdor://localhost/connection.html", .top = editor}, true},
+      {"from the program's page",          {.target = editor, .top = "celdor://localhost/index.html"}, true},
+      {"nothing shown yet",                {.target = editor, .top = ""}, true},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(may_replace_top(c.facts), c.allowed) << c.name;
+}
+
+TEST(BrowsingRules, ThePageItselfOrAFrameOfItsOrigin) {
+  EXPECT_TRUE(is_of_page_origin({"http://127.0.0.1:8080/a", {}, 0}));
+  EXPECT_TRUE(is_of_page_origin({"http://127.0.0.1:8080/a", {"http://127.0.0.1:8080/b", "http://127.0.0.1:8080/"}, 0}));
+  EXPECT_TRUE(is_of_page_origin({"celdor://localhost/a.html", {"celdor://localhost/index.html"}, 0}));
+  EXPECT_FALSE(is_of_page_origin({"http://127.0.0.1:8080/a", {"http://127.0.0.1:9090/"}, 0}));
+  EXPECT_FALSE(is_of_page_origin({"http://127.0.0.1:8080/a", {"http://127.0.0.1:8080/", "http://x.example/"}, 0}));
+  EXPECT_FALSE(is_of_page_origin({"", {}, 0}));  // sandboxed
+  EXPECT_FALSE(is_of_page_origin({"http://127.0.0.1:8080/a", {""}, 0}));
+}
+
 TEST(BrowsingRules, TheWindowsKeys) {
   const auto ctrl = GDK_CONTROL_MASK;
   const struct {
@@ -55,6 +104,13 @@ TEST(BrowsingRules, TheWindowsKeys) {
       {GDK_KEY_P, GdkModifierType(ctrl | GDK_LOCK_MASK), Shortcut::print},  // Caps Lock on
       {GDK_KEY_f, GdkModifierType(ctrl | GDK_MOD2_MASK), Shortcut::find},   // Num Lock on
       {GDK_KEY_F11, GdkModifierType(0), Shortcut::fullscreen},
+      {GDK_KEY_Left, GDK_MOD1_MASK, Shortcut::back},
+      {GDK_KEY_Right, GdkModifierType(GDK_MOD1_MASK | GDK_MOD2_MASK), Shortcut::forward},
+      {GDK_KEY_Back, GdkModifierType(0), Shortcut::back},
+      {GDK_KEY_F5, GdkModifierType(0), Shortcut::reload},
+      {GDK_KEY_R, GdkModifierType(ctrl | GDK_LOCK_MASK), Shortcut::reload},
+      {GDK_KEY_Left, GdkModifierType(0), Shortcut::none},
+      {GDK_KEY_F5, ctrl, Shortcut::none},
       {GDK_KEY_f, GdkModifierType(0), Shortcut::none},
       {GDK_KEY_f, GdkModifierType(ctrl | GDK_SHIFT_MASK), Shortcut::none},
       {GDK_KEY_p, GdkModifierType(ctrl | GDK_MOD1_MASK), Shortcut::none},

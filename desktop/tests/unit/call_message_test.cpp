@@ -17,9 +17,11 @@ using nlohmann::json;
 
 GVariantPtr call_params(const char* type, std::string_view body) {
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, body.data(), body.size(), 1);
-  if (std::string_view(type) == "(sstbay)")
-    return adopt_variant(
-        g_variant_new("(sstb@ay)", "read_text_file", "celdor://localhost/index.html", guint64{7}, TRUE, bytes));
+  if (std::string_view(type) == "(ssastbay)") {
+    const char* ancestors[] = {"celdor://localhost/a.html", "", nullptr};
+    return adopt_variant(g_variant_new("(ss^astb@ay)", "read_text_file", "celdor://localhost/index.html", ancestors,
+                                       guint64{7}, TRUE, bytes));
+  }
   return adopt_variant(g_variant_new("(ss@ay)", "read_text_file", "celdor://localhost/index.html", bytes));
 }
 
@@ -31,17 +33,22 @@ std::string nested(int depth, std::string_view open, std::string_view inner, std
   return text;
 }
 
-TEST(CallMessage, ReadsTheFivePartsOfACallAndNothingElse) {
-  const auto params = call_params("(sstbay)", "{\"path\":\"/tmp/a\"}");
+TEST(CallMessage, ReadsTheSixPartsOfACallAndNothingElse) {
+  const auto params = call_params("(ssastbay)", "{\"path\":\"/tmp/a\"}");
   const auto call = read_call_message(params.get());
   ASSERT_TRUE(call.has_value());
   EXPECT_STREQ(call->command, "read_text_file");
   EXPECT_STREQ(call->url, "celdor://localhost/index.html");
+  EXPECT_EQ(call->ancestors, (std::vector<std::string>{"celdor://localhost/a.html", ""}));
   EXPECT_EQ(call->document, 7u);
   EXPECT_TRUE(call->is_bytes);
   EXPECT_EQ(call->body_bytes(), "{\"path\":\"/tmp/a\"}");
 
   EXPECT_FALSE(read_call_message(call_params("(ssay)", "{}").get()));
+  // The earlier form, without the ancestors, names no caller that can be judged.
+  EXPECT_FALSE(read_call_message(adopt_variant(g_variant_new("(sstb@ay)", "c", "u", guint64{1}, FALSE,
+                                                             g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1)))
+                                     .get()));
   EXPECT_FALSE(read_call_message(adopt_variant(g_variant_new_string("read_text_file")).get()));
   EXPECT_FALSE(read_call_message(nullptr));
 }

@@ -344,6 +344,28 @@ void BridgeSecurity::run_route_table(Setting setting) {
       {"print", Start::remote, R"(
          for (let i = 0; i < 3; i++) print();
          return "printed";)", "printed", ""},
+      {"clipboard", Start::remote, R"(
+         try { await navigator.clipboard.readText(); return "read"; } catch (e) { return e.name; })",
+       "NotAllowedError", ""},
+      // The trusted server's page framed by this one, its calls, and this page's clicks on it.
+      {"frames-the-editor", Start::remote, R"(
+         const told = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data)));
+         document.body.insertAdjacentHTML("beforeend", "<iframe style='opacity: 0.05' src=')" +
+             server_.url("/child.html") + R"('></iframe>");
+         const answer = await told;
+         return answer.ok ? "admitted" : answer.v;)", refused, ""},
+      // Calls through the interface of a frame that has gone: refused, quietly.
+      {"stale-realm", Start::remote, kInFrame + R"(
+         const child = await frame((f) => f.srcdoc = "<p>x");
+         const invoke = child.celdor.invoke;
+         document.querySelector("iframe").remove();
+         const settled = [];
+         for (let i = 0; i < 200; i++) {
+           const call = invoke("get_server_url").then(() => "admitted", () => "refused");
+           settled.push(Promise.race([call, new Promise((resolve) => setTimeout(() => resolve("unsettled"), 1000))]));
+         }
+         return (await Promise.all(settled)).includes("admitted") ? "admitted" : "none admitted";)",
+       "none admitted", ""},
       {"history-back", Start::reached_from_local, R"(
          // Calls on their way while the window goes back to the program's page.
          setInterval(() => { for (let i = 0; i < 20; i++) celdor.invoke("get_server_url").catch(() => {}); }, 0);
@@ -426,7 +448,9 @@ void BridgeSecurity::run_route_table(Setting setting) {
 TEST_F(BridgeSecurity, NoRouteFromARemotePageReachesTheBridge) { run_route_table(Setting::untrusted_window); }
 
 // The same routes from another origin, while the window trusts the server the start page sent it to.
+// The web processes treat a GLib critical as fatal: a refusal never prints one.
 TEST_F(BridgeSecurity, NoRouteFromAnotherOriginReachesTheBridgeOfATrustedWindow) {
+  ScopedEnv criticals_are_fatal("G_DEBUG", "fatal-criticals");
   run_route_table(Setting::trusted_window);
 }
 

@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/acl/origin.hpp"
 #include "platform/connection/unresponsive_bar.hpp"
 #include "platform/window/window.hpp"
 #include "run_program.hpp"
@@ -70,6 +72,17 @@ class Connection : public ::testing::Test {
     return uri ? uri : "";
   }
   bool shows_connection_page() { return shown().starts_with(kConnectionPage); }
+  // A member of the connection page's query: its cause, the address it names.
+  std::string shown_query(const char* name) {
+    platform::GUriPtr parsed(g_uri_parse(shown().c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (!parsed || !g_uri_get_query(parsed.get())) return "";
+    GHashTable* query = g_uri_parse_params(g_uri_get_query(parsed.get()), -1, "&", G_URI_PARAMS_NONE, nullptr);
+    const char* value = query ? static_cast<const char*>(g_hash_table_lookup(query, name)) : nullptr;
+    std::string found = value ? value : "";
+    if (query) g_hash_table_unref(query);
+    return found;
+  }
+  platform::Notice& notice() { return app_->window("main")->notice(); }
   // The connection page's visible text, once it has asked where the address comes from.
   std::string page_text() {
     std::string text;
@@ -111,6 +124,102 @@ TEST_F(Connection, AClosedPortShowsWhatWasTriedAndWhereTheAddressCameFromThenRec
                std::string(webkit_back_forward_list_item_get_uri(
                                webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view()))))
                    .starts_with(kConnectionPage));
+}
+
+// The connection page, its form and its retries belong to the window's server: the origin its first
+// page sent it to. Any other address that fails was chosen by a page: the page shown stays, a
+// notice names the address, and nothing tries it again.
+TEST_F(Connection, OnlyTheServersAddressesGetTheConnectionPageAndItsRetries) {
+  LoopbackServer server;
+  const unsigned port = LoopbackServer::closed_port();
+  ASSERT_NE(port, 0u);
+  const std::string closed = "http://127.0.0.1:" + std::to_string(port);
+  server.add_redirect("/vers-ailleurs", closed + "/nouvelle-adresse");
+  struct Case {
+    std::string configured;  // the server's address
+    std::string then;        // where the server's page sends the window, if anywhere
+    std::string named;       // the address the connection page names; empty: no connection page
+    std::string retried;     // what the retries ask of the closed port once it opens; empty: nothing
+  };
+  const Case cases[] = {
+      // The server's own address.
+      {closed + "/editeur", "", closed + "/editeur", "/editeur"},
+      // The server's address that redirects elsewhere is still the server's.
+      {server.url("/vers-ailleurs"), "", server.url("/vers-ailleurs"), "/nouvelle-adresse"},
+      // Another origin, whose address says what its page likes.
+      {server.url("/editeur"), closed + "/le-serveur-a-déménagé/cliquez-Réessayer", "", ""},
+  };
+  for (const Case& with : cases) {
+    SCOPED_TRACE(with.configured + " " + with.then);
+    ScopedEnv server_url("KELVANTO_SERVER_URL", with.configured);
+    start("index.html");
+    std::vector<std::string> loads;
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer out) {
+                       const char* uri = webkit_web_view_get_uri(view);
+                       if (event == WEBKIT_LOAD_STARTED && uri)
+                         static_cast<std::vector<std::string>*>(out)->emplace_back(uri);
+                     }),
+                     &loads);
+    if (with.then.empty()) {
+      ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+      EXPECT_EQ(shown_query("address"), with.named);
+      const std::string text = page_text();  // the form is there once the page knows the source
+      EXPECT_NE(text.find("Adresse essayée : " + with.named), std::string::npos) << text;
+    } else {
+      ASSERT_TRUE(wait_for_page(*app_, with.configured));
+      ASSERT_TRUE(run_script(view(), "location = " + js(with.then) + "; return true;").ok);
+      ASSERT_TRUE(run_until([&] { return !notice().text().empty(); }, 5s));
+      EXPECT_EQ(notice().text(),
+                "Impossible de charger " + closed + "/le-serveur-a-d%C3%A9m%C3%A9nag%C3%A9/cliquez-R%C3%A9essayer");
+    }
+
+    // The closed port opens: a retry, two seconds after the first failure, would reach it.
+    LoopbackServer opened(port);
+    if (!with.retried.empty()) {
+      EXPECT_TRUE(run_until([&] { return opened.received(with.retried); }, 10s));
+    } else {
+      run_for(3s);
+      EXPECT_TRUE(opened.requests().empty());
+      EXPECT_EQ(shown(), with.configured);  // the server's page, as it was
+      EXPECT_EQ(text_of(run_script(view(), "return location.href;", 5s)), with.configured);
+      EXPECT_FALSE(std::ranges::any_of(loads, [](const std::string& uri) { return uri.starts_with(kConnectionPage); }));
+    }
+    g_signal_handlers_disconnect_by_data(view(), &loads);
+    app_.reset();
+  }
+}
+
+// With no page to keep (its web process ended, and loading its address again failed), an address
+// that is not the server's is named on the connection page as text alone: no form, no retry.
+TEST_F(Connection, AnotherAddressWithNoPageToKeepIsNamedWithoutAFormOrARetry) {
+  LoopbackServer server;
+  auto elsewhere = std::make_unique<LoopbackServer>();
+  const std::string address = elsewhere->url("/ailleurs");
+  const auto port = static_cast<unsigned>(platform::web_origin(address)->port);
+  ScopedEnv server_url("KELVANTO_SERVER_URL", server.url("/editeur"));
+  start("index.html");
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/editeur")));
+  ASSERT_TRUE(run_script(view(), "location = " + js(address) + "; return true;").ok);
+  ASSERT_TRUE(wait_for_page(*app_, address));
+  elsewhere.reset();
+  for (const pid_t process : web_processes()) ASSERT_EQ(::kill(process, SIGKILL), 0);
+
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 10s)) << shown();
+  EXPECT_EQ(shown_query("cause"), "elsewhere");
+  EXPECT_EQ(shown_query("address"), address);
+  std::string text;
+  ASSERT_TRUE(run_until(
+      [&] { return !(text = text_of(run_script(view(), "return document.body.innerText;", 1s))).empty(); }, 5s));
+  EXPECT_NE(text.find("La page n'a pas pu être chargée"), std::string::npos) << text;
+  EXPECT_NE(text.find("Adresse : " + address), std::string::npos) << text;
+  for (const char* absent :
+       {"Réessayer", "Nouvelle tentative", "Enregistrer", "Adresse du serveur", "KELVANTO_SERVER_URL"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
+
+  LoopbackServer opened(port);
+  run_for(3s);
+  EXPECT_TRUE(opened.requests().empty());
+  EXPECT_EQ(shown_query("cause"), "elsewhere");
 }
 
 TEST_F(Connection, TheSourceNamedIsTheConfigFileOrTheDefault) {

@@ -22,7 +22,7 @@ class ServerGrants : public ::testing::Test {
   // left and `expected` (by default the same address) has loaded.
   void start(const std::string& server_url, const std::optional<std::string>& expected = std::nullopt) {
     url_.emplace("KELVANTO_SERVER_URL", server_url);
-    app_ = build_app(test_context({}, "index.html"), startup_path_, admitted_);
+    app_ = build_app(test_context(program_pages_, "index.html"), startup_path_, admitted_);
     app_->set_call_observer([this](std::string_view command, const platform::Caller& caller, bool admitted) {
       decisions_.push_back({std::string(command), std::string(caller.url), admitted});
     });
@@ -49,6 +49,7 @@ class ServerGrants : public ::testing::Test {
   LoopbackServer server_;
   std::optional<ScopedEnv> url_;
   std::optional<std::string> startup_path_;
+  std::map<std::string, std::string> program_pages_;  // the program's own pages beyond its start page
   std::shared_ptr<std::atomic<int>> admitted_ = std::make_shared<std::atomic<int>>(0);
   std::vector<Decision> decisions_;
   std::unique_ptr<platform::Application> app_;
@@ -246,6 +247,61 @@ TEST_F(ServerGrants, FramesOfTheEditorWithoutItsOriginAreRefused) {
   EXPECT_EQ(json::parse(outcomes.value),
             json::array({refused, refused, refused, refused, refused, refused, "admitted"}));
   EXPECT_EQ(admitted_->load(), 2);  // the start page's call and the editor's own
+}
+
+// A document gets the server's grants only when every document that holds it, up to the top, is
+// the server's or the program's: the editor framed by anyone else gets nothing (no clickjacking).
+TEST_F(ServerGrants, TrustNeedsEveryDocumentUpToTheTop) {
+  // The top frames ?frame=<address>, which calls and tells its parent how the call ended.
+  const std::string top = R"(<!DOCTYPE html><title>top</title><script>
+    window.heard = null;
+    addEventListener("message", (e) => heard = e.data);
+    const frame = document.createElement("iframe");
+    frame.src = new URLSearchParams(location.search).get("frame");
+    document.documentElement.append(frame);
+  </script>)";
+  server_.add_page("/top", top);
+  server_.add_page("/calling",
+                   "<!DOCTYPE html><script>celdor.invoke('get_server_url').then(() => "
+                   "parent.postMessage('admitted', '*'), (e) => parent.postMessage(String(e), '*'));</script>");
+  program_pages_["/top.html"] = top;
+  start(server_.url("/editor"));
+  const auto escaped = [](const std::string& text) {
+    return std::string(platform::GCharPtr(g_uri_escape_string(text.c_str(), nullptr, TRUE)).get());
+  };
+  struct Case {
+    const char* name;
+    std::string top;  // without its query
+    std::string frame;
+    bool admitted;
+  };
+  const std::string trusted = server_.url("/calling"), untrusted = server_.second_port_url("/calling");
+  // clang-format off
+  const Case cases[] = {
+      {"trusted frame, trusted top",     server_.url("/top"),             trusted,   true},
+      {"untrusted frame, trusted top",   server_.url("/top"),             untrusted, false},
+      {"trusted frame, program's top",   "celdor://localhost/top.html",   trusted,   true},
+      {"untrusted frame, program's top", "celdor://localhost/top.html",   untrusted, false},
+      {"trusted frame, untrusted top",   server_.second_port_url("/top"), trusted,   false},
+      {"untrusted frame, untrusted top", server_.second_port_url("/top"), untrusted, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = c.top + "?frame=" + escaped(c.frame);
+    if (c.top.starts_with("celdor:")) {
+      webkit_web_view_load_uri(view(), address.c_str());  // only the program opens its pages
+    } else {
+      ASSERT_TRUE(run_script(view(), "location = " + js(address) + "; return true;").ok);  // the page goes itself
+    }
+    ASSERT_TRUE(wait_for_page(*app_, address));
+    std::string heard;
+    ASSERT_TRUE(run_until([&] {
+      heard = run_script(view(), "return heard;").value;
+      return heard != "null";
+    }));
+    EXPECT_EQ(heard, c.admitted ? "\"admitted\"" : "\"Command get_server_url not allowed by ACL\"");
+  }
 }
 
 TEST_F(ServerGrants, CallsPostedJustBeforeTheEditorLeavesKeepTheirSender) {

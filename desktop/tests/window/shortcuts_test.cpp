@@ -1,5 +1,7 @@
-// The window's keys: find, print and full screen, for what the page leaves alone.
+// The window's keys: find, print, full screen and the way back, for what the page leaves alone.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/window/window.hpp"
 #include "support/choosers.hpp"
@@ -85,6 +87,40 @@ TEST_F(Shortcuts, F11SwitchesFullScreenOnAndOff) {
       return is_fullscreen(window.gtk_window()) == fullscreen;
     })) << fullscreen;
   }
+}
+
+// The way back to a page left behind: keys and the mouse's side buttons step through the history,
+// F5 and Ctrl+R load the page again.
+TEST_F(Shortcuts, BackForwardAndReload) {
+  LoopbackServer server;
+  server.add_page("/first", "<!DOCTYPE html><title>first</title><a href=\"/second\">suite</a>");
+  server.add_page("/second", "<!DOCTYPE html><title>second</title>");
+  app_ = build_app(test_context({}, server.url("/first")));
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/first")));
+  WebKitWebView* view = main_view(*app_);
+  ASSERT_TRUE(run_script(view, "document.querySelector('a').click(); return true;").ok);
+  ASSERT_TRUE(wait_for_page(*app_, server.url("/second")));
+  const auto shows = [&](const std::string& path) {
+    return run_until([&] {
+      const char* uri = webkit_web_view_get_uri(view);
+      return uri && uri == server.url(path) && !webkit_web_view_is_loading(view);
+    });
+  };
+  click_page(view);  // the page has the keys
+  press_key(GTK_WIDGET(view), GDK_KEY_Left, GDK_MOD1_MASK);
+  EXPECT_TRUE(shows("/first"));
+  press_key(GTK_WIDGET(view), GDK_KEY_Right, GDK_MOD1_MASK);
+  EXPECT_TRUE(shows("/second"));
+  click_page_at(view, 10, 10, 8);  // the mouse's back button
+  EXPECT_TRUE(shows("/first"));
+  click_page_at(view, 10, 10, 9);
+  EXPECT_TRUE(shows("/second"));
+  const auto loads = [&] { return std::ranges::count(server.requests(), std::string("/second")); };
+  const auto before = loads();
+  press_key(GTK_WIDGET(view), GDK_KEY_F5);
+  EXPECT_TRUE(run_until([&] { return loads() == before + 1; }));
+  press_key(GTK_WIDGET(view), GDK_KEY_r, GDK_CONTROL_MASK);
+  EXPECT_TRUE(run_until([&] { return loads() == before + 2; }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/bridge/call_message.hpp"
 #include "platform/bridge/page_trust.hpp"
 #include "platform/bridge/payload_file.hpp"
+#include "platform/bridge/protocol.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
@@ -23,9 +24,6 @@ extern const std::size_t interface_script_size;
 
 namespace celdor::platform {
 namespace {
-
-constexpr const char* kInvokeMessage = "celdor.invoke";
-constexpr const char* kReplyMessage = "celdor.reply";
 
 struct BridgeBinding {
   Application* app;
@@ -58,9 +56,9 @@ void send_reply(WebKitUserMessage* message, Answer answer) {
   // Floating: the parameters take the payload, the reply the parameters.
   GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE);
   GVariant* params = g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload);
-  webkit_user_message_send_reply(message, files
-                                              ? webkit_user_message_new_with_fd_list(kReplyMessage, params, files.get())
-                                              : webkit_user_message_new(kReplyMessage, params));
+  webkit_user_message_send_reply(message,
+                                 files ? webkit_user_message_new_with_fd_list(protocol::kReply, params, files.get())
+                                       : webkit_user_message_new(protocol::kReply, params));
 }
 
 // The file a big body came in, when the message has one; false for a message with more than one.
@@ -81,9 +79,27 @@ void route_call(Application& app, const CallMessage& call, Responder responder, 
                    call.document});
 }
 
+// What the web process says of who asks (protocol.hpp): kept by the window for the decision that
+// follows.
+bool on_asking_message(Window& window, WebKitUserMessage* message) {
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (std::strcmp(name, protocol::kGesture) == 0) {
+    if (auto document = read_asking_document(params)) window.user_activation().reached(std::move(*document));
+    return true;
+  }
+  if (std::strcmp(name, protocol::kAsking) != 0) return false;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kAskingType))) return true;
+  const char* kind = nullptr;
+  g_variant_get_child(params, 0, "&s", &kind);
+  if (auto document = read_asking_document(params, 1)) window.askers().about_to_ask(kind, std::move(*document));
+  return true;
+}
+
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   const auto* binding = static_cast<const BridgeBinding*>(data);
-  if (std::strcmp(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
+  if (on_asking_message(*binding->window, message)) return TRUE;
+  if (std::strcmp(webkit_user_message_get_name(message), protocol::kInvoke) != 0) return FALSE;
 
   auto call = read_call_message(webkit_user_message_get_parameters(message));
   if (!call || !take_body_file(message, *call)) {
@@ -104,7 +120,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       move_big_payload_to_file);
   Application& app = *binding->app;
   const Window& window = *binding->window;
-  const Caller caller{window.label(), window.webview_label(), url, page_kind(url, window)};
+  const Caller caller{window.label(), window.webview_label(), url, page_kind(url, call->ancestors, window)};
   auto grants = app.context().acl.check(command, caller);
   if (const auto& observer = app.call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {

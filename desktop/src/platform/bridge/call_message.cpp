@@ -1,6 +1,7 @@
 #include "platform/bridge/call_message.hpp"
 
 #include "platform/bridge/call_limits.hpp"
+#include "platform/bridge/protocol.hpp"
 
 namespace celdor::platform {
 
@@ -12,12 +13,19 @@ std::string_view CallMessage::body_bytes() const {
 }
 
 std::optional<CallMessage> read_call_message(GVariant* params) {
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sstbay)"))) return std::nullopt;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kInvokeType))) return std::nullopt;
   CallMessage message;
   guint64 document = 0;
   gboolean is_bytes = FALSE;
   GVariant* body = nullptr;
-  g_variant_get(params, "(&s&stb@ay)", &message.command, &message.url, &document, &is_bytes, &body);
+  GVariant* ancestors = nullptr;
+  g_variant_get(params, "(&s&s@astb@ay)", &message.command, &message.url, &ancestors, &document, &is_bytes, &body);
+  const GVariantPtr held_ancestors(ancestors);
+  for (gsize i = 0; i < g_variant_n_children(ancestors); ++i) {
+    const char* ancestor = nullptr;
+    g_variant_get_child(ancestors, i, "&s", &ancestor);
+    message.ancestors.emplace_back(ancestor);
+  }
   message.document = document;
   message.is_bytes = is_bytes;
   message.body.reset(body);

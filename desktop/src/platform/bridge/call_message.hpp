@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bridge/invoke.hpp"
 #include "platform/bridge/payload_file.hpp"
@@ -17,8 +18,9 @@
 namespace celdor::platform {
 
 struct CallMessage {
-  const char* command = "";  // both point into the parameters and live as long as they do
-  const char* url = "";      // address of the document that made the call; "" for a sandboxed one
+  const char* command = "";            // both point into the parameters and live as long as they do
+  const char* url = "";                // address of the document that made the call; "" for a sandboxed one
+  std::vector<std::string> ancestors;  // the documents that hold it, parent first
   std::uint64_t document = 0;
   bool is_bytes = false;  // the body is raw bytes rather than JSON text
   GVariantPtr body;       // the body's bytes, as a byte array
@@ -27,8 +29,8 @@ struct CallMessage {
   std::string_view body_bytes() const;
 };
 
-// The call in `params`, which must be of type (sstbay): command, address, document, whether the
-// body is bytes, body. Nothing for anything else.
+// The call in `params`, of the protocol's type (protocol.hpp): command, address, ancestors,
+// document, whether the body is bytes, body. Nothing for anything else.
 std::optional<CallMessage> read_call_message(GVariant* params);
 
 // The deepest nesting of arrays and objects a JSON body may have. Copying, comparing and writing a

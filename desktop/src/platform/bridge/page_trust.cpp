@@ -5,16 +5,29 @@
 #include "platform/core/application.hpp"
 
 namespace celdor::platform {
+namespace {
 
-PageKind page_kind(std::string_view url, const Window& window) {
+PageKind own_kind(std::string_view url, const Window& window) {
   if (is_app_url(url)) return PageKind::local;
   const auto& server = window.server_origin();
   if (server && web_origin(url) == server) return PageKind::server;
   return PageKind::remote;
 }
 
-bool page_may(const Application& app, const Window& window, std::string_view url, std::string_view command) {
-  const Caller caller{window.label(), window.webview_label(), url, page_kind(url, window)};
+}  // namespace
+
+PageKind page_kind(std::string_view address, const std::vector<std::string>& ancestors, const Window& window) {
+  for (const auto& ancestor : ancestors)
+    if (own_kind(ancestor, window) == PageKind::remote) return PageKind::remote;
+  return own_kind(address, window);
+}
+
+PageKind page_kind(const AskingDocument& document, const Window& window) {
+  return page_kind(document.address, document.ancestors, window);
+}
+
+bool page_may(const Application& app, const Window& window, const AskingDocument& document, std::string_view command) {
+  const Caller caller{window.label(), window.webview_label(), document.address, page_kind(document, window)};
   return !app.context().acl.check(command, caller).empty();
 }
 

@@ -1,20 +1,27 @@
-// Who wrote a page of a window, and what the grant table lets it ask of the program, judged by the
-// page's address alone.
+// Who wrote a document of a window, and what the grant table lets it ask of the program: the one
+// rule for every decision about a page, judged for the document that asks (asking_document.hpp),
+// never for the window's address.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/acl/acl.hpp"
+#include "platform/acl/asking_document.hpp"
 
 namespace celdor::platform {
 
 class Application;
 class Window;
 
-// The program, the window's trusted server (the exact origin), or anyone else.
-PageKind page_kind(std::string_view url, const Window& window);
+// The program, the window's trusted server (the exact origin), or anyone else. A document is the
+// program's or the server's only when every document that holds it, up to the top, is one of
+// those too: framed by any other page, it is anyone else.
+PageKind page_kind(std::string_view address, const std::vector<std::string>& ancestors, const Window& window);
+PageKind page_kind(const AskingDocument& document, const Window& window);
 
-// Whether the page at `url` shown in `window` is granted `command`.
-bool page_may(const Application& app, const Window& window, std::string_view url, std::string_view command);
+// Whether `document`, in `window`, is granted `command`.
+bool page_may(const Application& app, const Window& window, const AskingDocument& document, std::string_view command);
 
 }  // namespace celdor::platform

@@ -87,7 +87,10 @@ gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* me
   auto* self = static_cast<ContextMenu*>(data);
   Window* window = self->app_.window_of(view);
   if (!window) return TRUE;
-  const char* page = webkit_web_view_get_uri(view);
+  // The document under the menu, as the web process named it; unknown, it is trusted by nobody.
+  const AskingDocument document =
+      read_asking_document(webkit_context_menu_get_user_data(menu)).value_or(AskingDocument{});
+  const bool may_save = is_of_page_origin(document);
   const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
   const char* image =
       webkit_hit_test_result_context_is_image(hit) ? webkit_hit_test_result_get_image_uri(hit) : nullptr;
@@ -96,12 +99,12 @@ gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* me
     WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
     const auto action = webkit_context_menu_item_get_stock_action(item);
     WebKitContextMenuItem* replacement = nullptr;
-    if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW && link && page &&
-        page_may_open(self->app_, *window, page, link)) {
+    if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW && link &&
+        page_may_open(self->app_, *window, document, link)) {
       replacement =
           program_item("open-in-browser", kOpenInBrowser, [uri = std::string(link)] { open_with_desktop(uri); });
-    } else if ((action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK && link) ||
-               (action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK && image)) {
+    } else if (may_save && ((action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK && link) ||
+                            (action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK && image))) {
       // The download is the user's, even if they took their time to choose the item.
       const bool is_link = action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK;
       replacement = program_item("save", is_link ? kSaveLink : kSaveImage,

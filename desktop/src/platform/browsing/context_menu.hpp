@@ -1,5 +1,8 @@
 // The web view's context menu, as an application's: editing, spelling, copying links and images,
-// saving through the download chooser; none of a browser's navigation.
+// saving through the download chooser; none of a browser's navigation. Opening a link in the
+// browser and saving a link or image are offered for the document under the menu, as the web
+// process names it: the first when that document may use the opener, the others when it is the
+// page itself or a frame of its origin.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -40,14 +40,16 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView* view, WebKitPolicyDecisi
   if (!uri || is_shown_in_view(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
 
-  // Only what the user asked for, from a page that may use the opener: a page's script alone
-  // cannot start the mail program again and again.
+  // Only what the user asked for, in a document that may use the opener: a page's script alone
+  // cannot start the mail program again and again, nor a frame when the user clicked its page.
+  // The engine does not say which document follows the link: the one the user's click reached
+  // stands for it, and the engine says whether the user's gesture is behind the link.
   const auto* self = static_cast<ExternalLinks*>(data);
   const std::string scheme = scheme_of(uri);
-  const Window* window = self->app_.window_of(view);
-  const char* page = webkit_web_view_get_uri(view);
-  if (window && page && (scheme == "mailto" || scheme == "tel") && webkit_navigation_action_is_user_gesture(action) &&
-      page_may_open(self->app_, *window, page, uri))
+  Window* window = self->app_.window_of(view);
+  if (window && (scheme == "mailto" || scheme == "tel") && webkit_navigation_action_is_user_gesture(action) &&
+      window->user_activation().consume_if(
+          [&](const AskingDocument& document) { return page_may_open(self->app_, *window, document, uri); }))
     open_with_desktop(uri);
   return TRUE;
 }

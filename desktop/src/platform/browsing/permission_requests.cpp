@@ -1,6 +1,7 @@
 #include "platform/browsing/permission_requests.hpp"
 
 #include "platform/bridge/page_trust.hpp"
+#include "platform/bridge/protocol.hpp"
 #include "platform/core/application.hpp"
 
 namespace celdor::platform {
@@ -23,6 +24,27 @@ bool permission_granted(PermissionKind permission, PageKind kind, bool user_acti
   return false;
 }
 
+namespace {
+
+// The engine does not say which document asks: the web process has said so just before.
+bool granted_to_asker(PermissionKind permission, Window& window) {
+  const char* ask = permission == PermissionKind::clipboard_read  ? protocol::kAskClipboard
+                    : permission == PermissionKind::notifications ? protocol::kAskNotifications
+                                                                  : nullptr;
+  // Asking to notify needs no gesture, and the engine may ask again for one call: the word stays.
+  const auto asker = !ask                                          ? std::nullopt
+                     : permission == PermissionKind::notifications ? window.askers().peek(ask)
+                                                                   : window.askers().take(ask);
+  if (!asker) return false;
+  const PageKind kind = page_kind(*asker, window);
+  // Reading the clipboard spends the click or key press, which must have reached that document.
+  if (permission == PermissionKind::clipboard_read)
+    return permission_granted(permission, kind, true) && window.user_activation().consume_by(asker->token);
+  return permission_granted(permission, kind, false);
+}
+
+}  // namespace
+
 void PermissionRequests::watch(Window& window) {
   g_signal_connect(window.web_view(), "permission-request", G_CALLBACK(&PermissionRequests::on_permission_request),
                    this);
@@ -32,10 +54,7 @@ gboolean PermissionRequests::on_permission_request(WebKitWebView* view, WebKitPe
                                                    gpointer data) {
   const auto* self = static_cast<PermissionRequests*>(data);
   Window* window = self->app_.window_of(view);
-  const char* page = webkit_web_view_get_uri(view);
-  const bool granted =
-      window && page &&
-      permission_granted(kind_of(request), page_kind(page, *window), window->user_activation().is_recent());
+  const bool granted = window && granted_to_asker(kind_of(request), *window);
   if (granted) webkit_permission_request_allow(request);
   else webkit_permission_request_deny(request);
   return TRUE;

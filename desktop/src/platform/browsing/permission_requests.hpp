@@ -1,7 +1,9 @@
-// What a page may ask the user's machine for beyond the page itself. Reading the clipboard: the
-// program's own pages and the window's trusted server, right after the user clicked or typed.
-// Notifications: the trusted server, shown by the desktop's notification service. Everything else
-// (location, camera, microphone, any other origin) is refused without a question.
+// What a document may ask the user's machine for beyond the page itself, judged for the document
+// that asks (the web process names it just before the engine's request). Reading the clipboard:
+// the program's own pages and the window's trusted server, once for each click or key press of the
+// user in that document. Notifications: the trusted server, shown by the desktop's notification
+// service. Everything else (location, camera, microphone, any other origin, a frame of another
+// origin, a request nobody owns up to) is refused without a question.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/core/website_data.hpp"
 #include "platform/window/window.hpp"
 
 namespace celdor::platform {
@@ -23,6 +24,19 @@ bool has_dictionary(WebKitWebContext* context) {
 }
 
 }  // namespace
+
+void keep_spelling_words_in_data_folder(const Context& context) {
+  // What this process set before is its own to change, for a later application in the same process.
+  static std::string set_here;
+  const char* current = g_getenv(kSpellingFolderVariable);
+  if (current && set_here != current) return;
+  const WebViewConfig webview =
+      context.config.windows.empty() ? WebViewConfig{} : context.config.windows.front().webview;
+  const auto data = website_data_dir(context.config.identity.identifier, webview);
+  if (!data) return;
+  set_here = *data + "/" + kSpellingFolderName;
+  g_setenv(kSpellingFolderVariable, set_here.c_str(), TRUE);
+}
 
 std::vector<std::string> locale_languages() {
   std::vector<std::string> languages;

@@ -6,7 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/context.hpp"
+
 namespace celdor::platform {
+
+// Where Enchant, through which the engine checks spelling, finds the folder of the user's own
+// words (it makes <user config folder>/enchant otherwise), and the name of ours in the data folder.
+inline constexpr const char* kSpellingFolderVariable = "ENCHANT_CONFIG_DIR";
+inline constexpr const char* kSpellingFolderName = "spelling";
+
+// Keeps the words the user adds to the spell checker in <the web view's data folder>/spelling,
+// unless the user chose a folder with kSpellingFolderVariable. Enchant makes that folder and a word
+// list per language as soon as it opens a dictionary, and reads the variable each time it opens
+// one: call this before the first window. It changes the environment, best before other threads run.
+void keep_spelling_words_in_data_folder(const Context& context);
 
 // The languages of the user's locale, most wanted first, as dictionary names ("fr_FR", "fr"):
 // from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, without encodings, modifiers, "C" or "POSIX".

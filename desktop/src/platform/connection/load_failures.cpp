@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/acl/origin.hpp"
+#include "platform/assets/app_scheme.hpp"
 #include "platform/core/events.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/window/window.hpp"
@@ -21,6 +23,12 @@ bool is_web_address(const char* uri) {
 std::string escaped(std::string_view text) {
   GCharPtr escaped(g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE));
   return escaped.get();
+}
+
+std::string fill(std::string_view text, std::string_view value) {
+  std::string out(text);
+  if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, value);
+  return out;
 }
 
 }  // namespace
@@ -52,12 +60,14 @@ LoadFailures::~LoadFailures() {
 
 void LoadFailures::watch(Window& window) {
   WebKitWebView* view = window.web_view();
+  watched_[view].window = &window;
   watched_[view].unresponsive_bar =
       std::make_unique<UnresponsiveBar>(window.overlay(), view, [this, view] { reload_unresponsive(view); });
   g_signal_connect(view, "destroy", G_CALLBACK(&LoadFailures::on_view_destroyed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&LoadFailures::on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(&LoadFailures::on_tls_failed), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(&LoadFailures::on_load_changed), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&LoadFailures::on_decide_policy), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&LoadFailures::on_terminated), this);
 }
 
@@ -81,13 +91,33 @@ void LoadFailures::show_page(WebKitWebView* view, Watched& watched, std::string_
   webkit_web_view_load_uri(view, page.c_str());
 }
 
+// Where the window's first page sent it; for a window whose first page is not the program's, the
+// address it was opened on is the server.
+bool LoadFailures::is_servers(const Window& window, std::string_view address) {
+  const auto origin = web_origin(address);
+  if (!origin) return false;
+  if (const auto& server = window.server_destination()) return *origin == *server;
+  return origin == web_origin(resolve_app_url(window.config().url));
+}
+
+// Only the server's address ever reaches the connection page's retry and its form: any other one
+// was chosen by a page, which must not make the program's page speak for it.
+void LoadFailures::failed(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address) {
+  // The program's pages only ever send the window to its server, whose address may redirect elsewhere.
+  const std::string tried = watched.leaving_for.empty() ? std::string(address) : watched.leaving_for;
+  if (is_servers(*watched.window, tried)) show_page(view, watched, cause, tried);
+  else if (watched.shows_a_page)  // a load that fails before it commits leaves the page as it was
+    watched.window->notice().show(fill(kLoadFailedNotice, address));
+  else show_page(view, watched, kCauseElsewhere, address);
+}
+
 gboolean LoadFailures::on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
                                       gpointer self) {
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   const auto cause = network_cause(error);
   if (!watched || failures->page_url_.empty() || !is_web_address(uri) || !cause) return FALSE;
-  failures->show_page(view, *watched, *cause, uri);
+  failures->failed(view, *watched, *cause, uri);
   return TRUE;
 }
 
@@ -97,7 +127,7 @@ gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsC
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   if (!watched || failures->page_url_.empty() || !is_web_address(uri)) return FALSE;
-  failures->show_page(view, *watched, kCauseCertificate, uri);
+  failures->failed(view, *watched, kCauseCertificate, uri);
   return TRUE;
 }
 
@@ -105,7 +135,26 @@ gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsC
 void LoadFailures::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
-  if (watched && event == WEBKIT_LOAD_COMMITTED && !failures->shows_page(view)) watched->failures_in_a_row = 0;
+  if (!watched || event != WEBKIT_LOAD_COMMITTED) return;
+  watched->shows_a_page = true;
+  watched->leaving_for.clear();
+  if (!failures->shows_page(view)) watched->failures_in_a_row = 0;
+}
+
+// Which address a failed load was for, before its redirects. The view's address does not say: when
+// a page's own navigation starts it still names that page, and later each redirect. The program's
+// own pages have no frames: while one is shown, every navigation decided is its own.
+gboolean LoadFailures::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+  Watched* watched = static_cast<LoadFailures*>(self)->find(view);
+  if (!watched || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_is_redirect(action)) return FALSE;
+  const char* shown = webkit_web_view_get_uri(view);
+  const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  watched->leaving_for = shown && target && is_app_url(shown) ? target : "";
+  return FALSE;
 }
 
 void LoadFailures::reload_unresponsive(WebKitWebView* view) {
@@ -119,6 +168,7 @@ void LoadFailures::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   if (!watched) return;
+  watched->shows_a_page = false;  // what was drawn went with the process
   const char* shown = webkit_web_view_get_uri(view);
   if (std::exchange(watched->ended_by_user, false)) {
     if (shown) webkit_web_view_load_uri(view, shown);

@@ -1,10 +1,15 @@
 // What a window shows when its page cannot be loaded or its web process dies, instead of the
 // engine's one English line or a frozen picture of the page.
 //
-// A main-frame load of an http(s) address that fails for a reason of the network (a name that
+// A main-frame load of the window's server that fails for a reason of the network (a name that
 // does not resolve, a server that cannot be reached or does not answer in time, a certificate the
 // system does not trust) is replaced by the program's own connection page, given the cause, the
-// address and how many attempts came before: the page says what happened and tries again. A web
+// address and how many attempts came before: the page says what happened, tries again and offers
+// to change the configured address. The server is the origin the window's first page sent it to
+// (or, for a window whose first page is not the program's, that page's origin), so that no other
+// page can choose what the connection page names and retries: any other address that fails keeps
+// the page shown and says so in a notice, or, with no page to keep, gets the connection page's
+// plain "could not be loaded", without a form or a retry. A web
 // process that ends without being asked to is started again on the same address; if it ends again
 // within 30 s, the connection page says so instead, so that a page that kills its process cannot
 // loop. Network changes reach that page as an event, for it to retry at once. A process that stops
@@ -34,6 +39,10 @@ inline constexpr std::string_view kCauseUnreachable = "unreachable";
 inline constexpr std::string_view kCauseTimeout = "timeout";
 inline constexpr std::string_view kCauseCertificate = "certificate";
 inline constexpr std::string_view kCauseCrash = "crash";
+inline constexpr std::string_view kCauseElsewhere = "elsewhere";  // an address that is not the server's
+
+// The notice over a page kept after an address that is not the server's failed to load.
+inline constexpr std::string_view kLoadFailedNotice = "Impossible de charger {}";
 
 // The event the connection page hears when the network comes back or changes.
 inline constexpr std::string_view kNetworkChangedEvent = "celdor://network-changed";
@@ -57,6 +66,9 @@ class LoadFailures {
 
  private:
   struct Watched {
+    Window* window = nullptr;   // the view's own: goes after it, and is only read while it loads
+    std::string leaving_for;    // where a page of the program's own sends the view, before any redirect
+    bool shows_a_page = false;  // a page has been committed since the web process started
     int failures_in_a_row = 0;
     std::optional<std::chrono::steady_clock::time_point> last_crash;
     bool ended_by_user = false;  // the user asked to reload a page that no longer answered
@@ -65,10 +77,14 @@ class LoadFailures {
 
   void reload_unresponsive(WebKitWebView* view);
   void show_page(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
+  void failed(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
+  static bool is_servers(const Window& window, std::string_view address);
   bool shows_page(WebKitWebView* view) const;
   Watched* find(WebKitWebView* view);
 
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   static gboolean on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags,
                                 gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

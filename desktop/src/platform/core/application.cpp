@@ -51,6 +51,7 @@ Application::Application(Context context, std::vector<std::unique_ptr<Service>> 
 Application::~Application() {
   // Downloads first (they name windows), then the windows: their web views belong to the web context.
   downloads_.reset();
+  top_navigation_.reset();
   load_failures_.reset();
   external_links_.reset();
   context_menu_.reset();
@@ -72,12 +73,15 @@ std::expected<void, std::string> Application::start() {
   for (const auto& service : services_)
     if (!service->script().empty()) bundles.emplace_back(service->script());
 
+  // Before the web context, whose spell checker reads it, and whose processes inherit it.
+  keep_spelling_words_in_data_folder(context_);
   web_context_ = make_web_context(context_);
   connect_owned(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
                 std::make_unique<ExtensionSetup>(*extension_dir, compose_interface_script(bundles),
                                                  context_.config.security.global_interface));
   register_app_scheme(web_context_.get(), context_.assets, context_.config.security.csp);
   color_scheme_ = std::make_unique<ColorScheme>();
+  top_navigation_ = std::make_unique<TopNavigation>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
   load_failures_ = std::make_unique<LoadFailures>(
       events_, context_.failure_page.empty() ? std::string() : resolve_app_url(context_.failure_page));
@@ -93,6 +97,7 @@ std::expected<void, std::string> Application::start() {
     auto window = Window::create(config, web_context_.get(), context_.default_icon, server_grants_,
                                  [this](Window* closed) { on_window_closed(closed); });
     connect_bridge(*this, *window);
+    top_navigation_->watch(*window);  // before the downloads: a refused top load is no download
     downloads_->watch(*window);
     load_failures_->watch(*window);
     external_links_->watch(*window);

@@ -15,6 +15,7 @@
 #include "platform/browsing/file_inputs.hpp"
 #include "platform/browsing/permission_requests.hpp"
 #include "platform/browsing/spelling.hpp"
+#include "platform/browsing/top_navigation.hpp"
 #include "platform/connection/load_failures.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/events.hpp"
@@ -96,6 +97,7 @@ class Application {
   GObjectPtr<WebKitWebContext> web_context_;
   EventHub events_;
   std::unique_ptr<ColorScheme> color_scheme_;
+  std::unique_ptr<TopNavigation> top_navigation_;
   std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<LoadFailures> load_failures_;
   std::unique_ptr<ExternalLinks> external_links_;

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/browsing/spelling.hpp"
 #include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
@@ -32,6 +33,9 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context 
 }
 
 std::expected<void, std::string> Builder::run(Context context) && {
+  // Before the toolkit starts threads that may read the environment; the application does it
+  // again as it starts, for one built without run().
+  keep_spelling_words_in_data_folder(context);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("failed to initialize GTK: cannot open display");
   auto app = std::move(*this).build(std::move(context));
   if (!app) return std::unexpected(app.error());

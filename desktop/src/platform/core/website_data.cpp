@@ -22,9 +22,13 @@ bool make_private_file(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> website_data_dir(const std::string& identifier, const WebViewConfig& config) {
+  return config.data_directory ? config.data_directory : web_data_dir(identifier);
+}
+
 GObjectPtr<WebKitWebsiteDataManager> make_website_data(const std::string& identifier, const WebViewConfig& config) {
   if (config.incognito) return adopt(webkit_website_data_manager_new_ephemeral());
-  const auto data = config.data_directory ? config.data_directory : web_data_dir(identifier);
+  const auto data = website_data_dir(identifier, config);
   const auto cache = web_cache_dir(identifier);
   // Folders the engine would otherwise name after the executable are given here, each one.
   auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",

@@ -39,13 +39,10 @@ bool is_attachment(WebKitURIResponse* response) {
   return g_ascii_strcasecmp(disposition.get(), "attachment") == 0;
 }
 
-// A frame's response may become a download only when it has the origin of the page in the window.
-bool same_origin_as_page(WebKitWebView* view, WebKitURIResponse* response) {
-  const char* page = webkit_web_view_get_uri(view);
-  const char* uri = webkit_uri_response_get_uri(response);
-  if (!page || !uri) return false;
-  const auto origin = web_origin(page);
-  return origin && web_origin(uri) == origin;
+// The origin a blob: address names, its creator's; nothing for any other address.
+std::optional<WebOrigin> blob_origin(std::string_view uri) {
+  if (!uri.starts_with("blob:")) return std::nullopt;
+  return web_origin(uri.substr(5));
 }
 
 // Where the chooser starts: the user's Downloads folder when there is one, else the home folder.
@@ -111,9 +108,44 @@ void Downloads::block(Window* window) {
   if (window) window->notice().show(kDownloadBlocked);
 }
 
+bool Downloads::was_gestured(const char* uri) {
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(gestured_, [&](const auto& entry) { return now - entry.second >= UserActivation::kLifetime; });
+  return uri && gestured_.contains(uri);
+}
+
+// A download the engine started for a gesture of the user, admitted when that gesture reached the
+// page itself or a frame of its origin, and spent. A blob must be that document's own, and what a
+// frame or an anchor saves from the web must be of its origin: `any_origin` only for what the top
+// document itself goes to. A data: address holds what the document wrote itself.
+bool Downloads::admit_for_gesture(Window& window, const char* uri, bool any_origin) {
+  if (!was_gestured(uri)) return false;
+  const std::string_view address = uri;
+  const bool blob = address.starts_with("blob:");
+  const bool own_data = address.starts_with("data:");
+  const auto origin = blob ? blob_origin(address) : web_origin(address);
+  return window.user_activation().consume_if([&](const AskingDocument& document) {
+    if (!is_of_page_origin(document)) return false;
+    if (own_data || (any_origin && !blob)) return true;
+    return origin.has_value() && web_origin(document.address) == origin;
+  });
+}
+
 gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data) {
   auto* self = static_cast<Downloads*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // Which frame goes there the engine does not say, but it does say whether the user's gesture is
+    // behind it: a frame's script cannot borrow a click that reached its page.
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && webkit_navigation_action_is_user_gesture(action)) {
+      self->was_gestured(nullptr);  // forgets the old ones
+      self->gestured_[uri] = std::chrono::steady_clock::now();
+    }
+    return FALSE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
@@ -121,9 +153,9 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
   if (!is_attachment(response) && webkit_response_policy_decision_is_mime_type_supported(response_decision))
     return FALSE;
   Window* window = self->app_.window_of(view);
-  const bool from_page = webkit_response_policy_decision_is_main_frame_main_resource(response_decision) ||
-                         same_origin_as_page(view, response);
-  if (!window || !from_page || self->choosing_ || !window->user_activation().consume()) {
+  const char* asked = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
+  const bool top = webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
+  if (!window || self->choosing_ || !self->admit_for_gesture(*window, asked, top)) {
     webkit_policy_decision_ignore(decision);
     self->block(window);
     return TRUE;
@@ -150,7 +182,9 @@ void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download,
       --it->second.count;
       admitted = true;
     } else {
-      admitted = window->user_activation().consume();
+      // An anchor's download: it names the address, whichever frame it is in.
+      admitted =
+          self->admit_for_gesture(*window, webkit_uri_request_get_uri(webkit_download_get_request(download)), false);
     }
   }
   if (!admitted) {

@@ -1,5 +1,7 @@
-// Downloads a page starts: each must come from a click or key press of the user in that window
-// (one download for one), from the main frame or a frame of the same origin, and is written only
+// Downloads a page starts: each must come from a click or key press of the user (one download for
+// one) that reached the page itself or a frame of its origin, the engine saying that the link or
+// script behind the download ran for that gesture; a blob must be of that document's origin. It is
+// written only
 // where the user says in the save chooser, one chooser at a time. The bytes go to a private folder
 // beside that place and take it only once whole (download_target.hpp). Every other download is
 // cancelled before a byte is written, and the window says so. One that takes more than a second
@@ -63,6 +65,10 @@ class Downloads {
     std::chrono::steady_clock::time_point last{};
   };
   std::map<const Window*, Credit> admitted_;
+  // Addresses the engine was asked to go to for a gesture of the user, a moment ago.
+  std::map<std::string, std::chrono::steady_clock::time_point> gestured_;
+  bool was_gestured(const char* uri);
+  bool admit_for_gesture(Window& window, const char* uri, bool any_origin);
   std::vector<std::unique_ptr<Active>> active_;
 };
 

@@ -138,8 +138,8 @@ void open_with_desktop(const std::string& uri, std::function<void(std::optional<
       callback_data(std::make_unique<Done>(std::move(done))));
 }
 
-bool page_may_open(const Application& app, const Window& window, std::string_view page_url, std::string_view url) {
-  return page_may(app, window, page_url, "opener:open_url") && opener_allows(app.context().acl.scope("opener"), url);
+bool page_may_open(const Application& app, const Window& window, const AskingDocument& document, std::string_view url) {
+  return page_may(app, window, document, "opener:open_url") && opener_allows(app.context().acl.scope("opener"), url);
 }
 
 bool opener_allows(const Scope* scope, std::string_view url) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/acl/acl.hpp"
+#include "platform/acl/asking_document.hpp"
 #include "platform/core/service.hpp"
 
 namespace celdor::platform {
@@ -26,9 +27,9 @@ bool opener_allows(const Scope* scope, std::string_view url);
 
 class Window;
 
-// Whether the page at `page_url` in `window` may have the desktop open `url`: it is granted
-// opener:open_url and the address is in the opener's scope.
-bool page_may_open(const Application& app, const Window& window, std::string_view page_url, std::string_view url);
+// Whether `document` in `window` may have the desktop open `url`: it is granted opener:open_url
+// and the address is in the opener's scope.
+bool page_may_open(const Application& app, const Window& window, const AskingDocument& document, std::string_view url);
 
 // Opens `uri` with the desktop's default application; `done` gets the failure's text, or nothing.
 void open_with_desktop(const std::string& uri, std::function<void(std::optional<std::string>)> done = {});

@@ -7,10 +7,9 @@
 // listener registered by one document is never called in another, not even in the next document
 // of the same frame.
 //
-// Messages: "celdor.invoke" (s command, s document address or "" for a sandboxed document,
-// t document token, b body is raw bytes, ay body) and its reply (b resolved, b payload is JSON
-// text ending in NUL, ay payload); "celdor.event" to a page (t document token, t handler key,
-// s event as JSON text).
+// It tells the UI process who asks for what the engine asks it without saying who: which document
+// the user's click or key press reached, which document is about to print or read the clipboard,
+// and which document lies under a context menu. The messages are those of bridge/protocol.hpp.
 #include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
 #include <unistd.h>
@@ -28,8 +27,11 @@
 #include "platform/acl/not_allowed.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/payload_file.hpp"
+#include "platform/bridge/protocol.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/web_extension/asking_script.hpp"
+#include "platform/web_extension/document_name.hpp"
 
 namespace {
 
@@ -40,9 +42,7 @@ using celdor::platform::GErrorPtr;
 using celdor::platform::GObjectPtr;
 using celdor::platform::GVariantPtr;
 using celdor::platform::retain;
-
-constexpr const char* kInvokeMessage = "celdor.invoke";
-constexpr const char* kEventMessage = "celdor.event";
+namespace protocol = celdor::platform::protocol;
 
 // The interface of one document: where its calls come from and how to reach its handlers.
 struct Document {
@@ -55,7 +55,9 @@ struct Document {
 // may already have gone.
 struct Extension {
   WebKitWebExtension* extension;                   // lives as long as the process
+  bool install_interface;                          // whether pages get window.celdor
   std::string interface_script;                    // "(function (post) { ...; return deliver; })"
+  WebKitScriptWorld* own_world;                    // where the program's listeners live, apart from the page's
   std::map<guint64, Document> documents;           // by token
   std::map<WebKitFrame*, guint64> frame_document;  // each frame's current document
 };
@@ -82,37 +84,24 @@ struct PostTarget {
   guint64 document;
 };
 
-// The address of the document whose script runs now: the realm of the running call. It is read
-// from the engine's Document itself, never from a script-visible property a page could redefine
-// (window.document is unforgeable). A frame's own address is no substitute: while a navigation
-// swaps processes, the page left behind keeps running its timers although its frame already
-// names the next address. A sandboxed document (an opaque origin, whose domain is empty) speaks
-// for no site, whatever its address: it gets none. The fragment is the page's own state, never
-// who it is: it is left out. Nothing when the rest is longer than a call may carry: then only its
-// length is set in `too_long`.
-std::optional<std::string> calling_document_url(std::size_t* too_long) {
-  JSCContext* context = jsc_context_get_current();
-  if (!context) return std::string();
-  auto document = adopt(jsc_context_get_value(context, "document"));
-  std::optional<std::string> url = std::string();
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  WebKitDOMNode* node = document ? webkit_dom_node_for_js_value(document.get()) : nullptr;
-  if (node && WEBKIT_DOM_IS_DOCUMENT(node)) {
-    GCharPtr domain(webkit_dom_document_get_domain(WEBKIT_DOM_DOCUMENT(node)));
-    if (domain && *domain) {
-      if (GCharPtr text{webkit_dom_document_get_url(WEBKIT_DOM_DOCUMENT(node))}) {
-        const std::size_t length = std::strcspn(text.get(), "#");
-        if (length > celdor::platform::kMaxCallerAddressBytes) {
-          *too_long = length;
-          url.reset();
-        } else {
-          url->assign(text.get(), length);
-        }
-      }
-    }
+// The name of the document whose script runs now (document_name.hpp); an empty one when there is
+// none. A frame's own address is no substitute: while a navigation swaps processes, the page left
+// behind keeps running its timers although its frame already names the next address. Nothing when
+// its address is longer than a call may carry: then only its length is set in `too_long`.
+std::optional<celdor::platform::DocumentName> calling_document(std::size_t* too_long) {
+  WebKitDOMDocument* document = celdor::platform::running_document();
+  if (!document) return celdor::platform::DocumentName{};
+  return celdor::platform::name_document(document, too_long);
+}
+
+// Sends the UI process a message about the running document, which wants no answer.
+void tell_view(guint64 page_id, const char* name, GVariant* params) {
+  WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, page_id);
+  if (!page) {
+    g_variant_unref(g_variant_ref_sink(params));
+    return;
   }
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  return url;
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, params), nullptr, nullptr, nullptr);
 }
 
 // A call on its way to the application: how to settle its promise when the answer comes.
@@ -157,7 +146,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
   GErrorPtr error(raw_error);
   GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(bbay)"))) {
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kReplyType))) {
     reject_with(call->reject.get(), error ? error->message : "malformed answer from the application");
     return;
   }
@@ -317,8 +306,8 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     return;
   }
   std::size_t too_long = 0;
-  const auto url = calling_document_url(&too_long);
-  if (!url) {
+  const auto caller = calling_document(&too_long);
+  if (!caller) {
     reject_with(reject, celdor::platform::address_too_long_message(too_long));
     return;
   }
@@ -333,13 +322,59 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   }
   // Floating, each taken by the next: the body's variant by the parameters, those by the message,
   // and the message by the send.
-  GVariant* params = g_variant_new("(sstb@ay)", name.c_str(), url->c_str(), target->document, is_bytes,
+  GVariant* params = g_variant_new("(s@s@astb@ay)", name.c_str(), celdor::platform::address_variant(*caller),
+                                   celdor::platform::ancestors_variant(*caller), target->document, is_bytes,
                                    g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE));
-  WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(kInvokeMessage, params, files.get())
-                                     : webkit_user_message_new(kInvokeMessage, params);
+  WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
+                                     : webkit_user_message_new(protocol::kInvoke, params);
   auto call = std::make_unique<PendingCall>(retain(resolve), retain(reject));
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
                                        celdor::platform::callback_data(std::move(call)));
+}
+
+// tell(): the user's gesture reached the running document.
+void on_gesture(gpointer data) {
+  const auto* target = static_cast<const PostTarget*>(data);
+  std::size_t too_long = 0;
+  const auto document = calling_document(&too_long);
+  if (!document) return;
+  tell_view(target->page_id, protocol::kGesture,
+            g_variant_new("(@s@ast)", celdor::platform::address_variant(*document),
+                          celdor::platform::ancestors_variant(*document), target->document));
+}
+
+// ask(kind): the running document is about to ask the engine for `kind`.
+void on_ask(JSCValue* kind, gpointer data) {
+  const auto* target = static_cast<const PostTarget*>(data);
+  if (!jsc_value_is_string(kind)) return;
+  GCharPtr kind_text(jsc_value_to_string(kind));
+  std::size_t too_long = 0;
+  auto document = calling_document(&too_long);
+  if (!document) document.emplace();  // too long to name: it speaks for no site
+  tell_view(target->page_id, protocol::kAsking,
+            g_variant_new("(s@s@ast)", kind_text.get(), celdor::platform::address_variant(*document),
+                          celdor::platform::ancestors_variant(*document), target->document));
+}
+
+// Runs `script`, a function of one native function, in `context` with a native function `callback`
+// that knows the document. Returns what the script's function returned.
+GObjectPtr<JSCValue> run_with_native(JSCContext* context, std::string_view script, const char* source,
+                                     GCallback callback, guint parameters, const PostTarget& target) {
+  auto [data, drop_data] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
+  GObjectPtr<JSCValue> native =
+      parameters == 0
+          ? adopt(jsc_value_new_function(context, nullptr, callback, data, drop_data, G_TYPE_NONE, 0))
+          : adopt(jsc_value_new_function(context, nullptr, callback, data, drop_data, G_TYPE_NONE, 1, JSC_TYPE_VALUE));
+  auto factory = adopt(
+      jsc_context_evaluate_with_source_uri(context, script.data(), static_cast<gssize>(script.size()), source, 1));
+  GObjectPtr<JSCValue> result;
+  if (factory && jsc_value_is_function(factory.get()))
+    result = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));
+  if (JSCException* exception = jsc_context_get_exception(context)) {
+    g_warning("%s: %s", source, jsc_exception_get_message(exception));
+    jsc_context_clear_exception(context);
+  }
+  return result;
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -354,12 +389,19 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   }
   const guint64 token = new_document_token();
   extension.frame_document[frame] = token;
+  const PostTarget target{webkit_web_page_get_id(page), token};
+
+  auto own_context = adopt(webkit_frame_get_js_context_for_script_world(frame, extension.own_world));
+  run_with_native(own_context.get(), celdor::platform::kGestureScript, "celdor://localhost/gestures.js",
+                  G_CALLBACK(on_gesture), 0, target);
+  run_with_native(context.get(), celdor::platform::kAskingScript, "celdor://localhost/asking.js", G_CALLBACK(on_ask), 1,
+                  target);
+  if (!extension.install_interface) return;
 
   // The function owns its target, which goes when the engine collects it.
-  auto [target, drop_target] =
-      celdor::platform::owned_data(std::make_unique<PostTarget>(webkit_web_page_get_id(page), token));
+  auto [post_target, drop_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
   auto post_function =
-      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), target, drop_target, G_TYPE_NONE, 5,
+      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target, G_TYPE_NONE, 5,
                                    JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
@@ -369,14 +411,31 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     if (deliver && jsc_value_is_function(deliver.get()))
       extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver)};
   }
-  if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
+  if (JSCException* exception = jsc_context_get_exception(context.get())) {
+    g_warning("the page interface could not be installed: %s", jsc_exception_get_message(exception));
+    jsc_context_clear_exception(context.get());
+  }
+}
+
+// The document under the menu goes with it: the UI process decides its link and image items for
+// that document, not for the window's.
+gboolean on_context_menu(WebKitWebPage*, WebKitContextMenu* menu, WebKitWebHitTestResult* hit, gpointer) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitDOMDocument* document = celdor::platform::document_of(webkit_web_hit_test_result_get_node(hit));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::size_t too_long = 0;
+  auto name = document ? celdor::platform::name_document(document, &too_long) : std::nullopt;
+  if (!name) name.emplace();  // unknown: trusted by nobody
+  webkit_context_menu_set_user_data(menu, g_variant_new("(@s@ast)", celdor::platform::address_variant(*name),
+                                                        celdor::platform::ancestors_variant(*name), guint64{0}));
+  return FALSE;
 }
 
 // An event for one listening document of this page; a document that has gone gets nothing.
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (std::strcmp(webkit_user_message_get_name(message), kEventMessage) != 0) return FALSE;
+  if (std::strcmp(webkit_user_message_get_name(message), protocol::kEvent) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(tts)"))) return TRUE;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kEventType))) return TRUE;
   guint64 token = 0, handler = 0;
   const char* event = nullptr;
   g_variant_get(params, "(tt&s)", &token, &handler, &event);
@@ -396,6 +455,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+  g_signal_connect(page, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
 }  // namespace
@@ -406,9 +466,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   gboolean install = FALSE;
   const char* script = nullptr;
   g_variant_get(user_data, "(b&s)", &install, &script);
-  if (!install) return;
-  // Never deleted: see Extension.
-  extension_state = new Extension{extension, script, {}, {}};  // NOLINT(cppcoreguidelines-owning-memory)
+  // Never deleted: see Extension; nor is the world, which lives as long as the process.
+  extension_state = new Extension{extension, install != FALSE, script, webkit_script_world_new(), {},
+                                  {}};  // NOLINT(cppcoreguidelines-owning-memory)
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);

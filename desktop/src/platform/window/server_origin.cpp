@@ -16,6 +16,7 @@ ServerOrigin::~ServerOrigin() { g_signal_handlers_disconnect_by_data(view_.get()
 void ServerOrigin::restart() {
   stage_ = Stage::first_page_loading;
   origin_.reset();
+  destination_.reset();
   leaving_for_.clear();
 }
 
@@ -45,8 +46,9 @@ void ServerOrigin::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
       // The navigation the first page decided on has started: nothing else can be loading.
       if (event != WEBKIT_LOAD_STARTED) return;
       self->stage_ = Stage::decided;
-      auto origin = web_origin(self->leaving_for_);
-      if (origin && may_be_trusted(*origin) && self->enabled_ && self->enabled_()) self->origin_ = std::move(origin);
+      self->destination_ = web_origin(self->leaving_for_);
+      const auto& origin = self->destination_;
+      if (origin && may_be_trusted(*origin) && self->enabled_ && self->enabled_()) self->origin_ = origin;
       return;
     }
     case Stage::decided: return;

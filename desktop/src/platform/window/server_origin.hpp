@@ -30,6 +30,11 @@ class ServerOrigin {
   // (may_be_trusted). Nothing changes it afterwards, but the program's restart().
   const std::optional<WebOrigin>& get() const { return origin_; }
 
+  // The origin of that same address, whether trusted or not: the server the window was configured
+  // to reach. Nothing before the first page leaves, when it is not the program's, or when it
+  // leaves for no web address; reset by restart().
+  const std::optional<WebOrigin>& destination() const { return destination_; }
+
   // Trusts nothing until the window's next first page has loaded and left, as when it was made.
   // For the program itself only: no page can reach it.
   void restart();
@@ -44,6 +49,7 @@ class ServerOrigin {
   Enabled enabled_;
   Stage stage_ = Stage::first_page_loading;
   std::string leaving_for_;  // where the first page's last navigation goes, until it starts
+  std::optional<WebOrigin> destination_;
   std::optional<WebOrigin> origin_;
 };
 

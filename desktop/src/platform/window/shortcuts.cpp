@@ -11,6 +11,19 @@ Shortcut shortcut_for(guint keyval, GdkModifierType state) {
   if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_p) return Shortcut::print;
   if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) return Shortcut::find;
   if (modifiers == 0 && keyval == GDK_KEY_F11) return Shortcut::fullscreen;
+  if (modifiers == GDK_MOD1_MASK && keyval == GDK_KEY_Left) return Shortcut::back;
+  if (modifiers == GDK_MOD1_MASK && keyval == GDK_KEY_Right) return Shortcut::forward;
+  if (keyval == GDK_KEY_Back) return Shortcut::back;
+  if (keyval == GDK_KEY_Forward) return Shortcut::forward;
+  if ((modifiers == 0 && keyval == GDK_KEY_F5) || (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_r))
+    return Shortcut::reload;
+  return Shortcut::none;
+}
+
+Shortcut shortcut_for_button(guint button) {
+  // The toolkit numbers the side buttons of a mouse 8 (back) and 9 (forward).
+  if (button == 8) return Shortcut::back;
+  if (button == 9) return Shortcut::forward;
   return Shortcut::none;
 }
 
@@ -19,19 +32,46 @@ Shortcuts::Shortcuts(GtkWindow* window, WebKitWebView* view, FindBar& find_bar)
   // After the view's own handler: the view hands a key back, to run the handlers after its own,
   // only once the page has let it pass.
   g_signal_connect_after(view_.get(), "key-press-event", G_CALLBACK(&Shortcuts::on_key_press), this);
+  // Going back and forward are the window's, before the view's: the engine takes Alt+arrows and
+  // every button press for the page, and a page must not keep the user from leaving it.
+  g_signal_connect(view_.get(), "key-press-event", G_CALLBACK(&Shortcuts::on_history_key), this);
+  g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(&Shortcuts::on_button_press), this);
 }
 
 Shortcuts::~Shortcuts() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
 
 gboolean Shortcuts::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* self = static_cast<Shortcuts*>(data);
-  switch (shortcut_for(event->keyval, static_cast<GdkModifierType>(event->state))) {
-    case Shortcut::print: self->print(); return TRUE;
-    case Shortcut::find: self->find_bar_.open(); return TRUE;
-    case Shortcut::fullscreen: self->toggle_fullscreen(); return TRUE;
-    case Shortcut::none: return FALSE;
+  return static_cast<Shortcuts*>(data)->run(shortcut_for(event->keyval, static_cast<GdkModifierType>(event->state)));
+}
+
+gboolean Shortcuts::on_history_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const Shortcut shortcut = shortcut_for(event->keyval, static_cast<GdkModifierType>(event->state));
+  if (shortcut != Shortcut::back && shortcut != Shortcut::forward) return FALSE;
+  return static_cast<Shortcuts*>(data)->run(shortcut);
+}
+
+gboolean Shortcuts::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  return static_cast<Shortcuts*>(data)->run(shortcut_for_button(event->button));
+}
+
+bool Shortcuts::run(Shortcut shortcut) {
+  WebKitWebView* view = view_.get();
+  switch (shortcut) {
+    case Shortcut::print: print(); return true;
+    case Shortcut::find: find_bar_.open(); return true;
+    case Shortcut::fullscreen: toggle_fullscreen(); return true;
+    // The history's own steps: the page comes back as it was left, without asking it.
+    case Shortcut::back:
+      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      return true;
+    case Shortcut::forward:
+      if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+      return true;
+    case Shortcut::reload: webkit_web_view_reload(view); return true;
+    case Shortcut::none: return false;
   }
-  return FALSE;
+  return false;
 }
 
 void Shortcuts::print() {

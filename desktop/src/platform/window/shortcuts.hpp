@@ -1,6 +1,7 @@
 // The window's own keys, for what the page leaves alone: Ctrl+P prints the page, Ctrl+F opens the
-// find bar, F11 switches full screen on and off. A page that handles one of these keys keeps it.
-// There are no zoom keys.
+// find bar, F11 switches full screen on and off, Alt+Left and Alt+Right (and the mouse's back and
+// forward buttons) go back and forward, F5 and Ctrl+R load the page again. A page that handles one
+// of these keys keeps it, but for going back and forward. There are no zoom keys.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,10 +13,12 @@ namespace celdor::platform {
 
 class FindBar;
 
-enum class Shortcut { none, print, find, fullscreen };
+enum class Shortcut { none, print, find, fullscreen, back, forward, reload };
 
 // The shortcut `keyval` with `state` stands for (Caps Lock and Num Lock aside).
 Shortcut shortcut_for(guint keyval, GdkModifierType state);
+// The shortcut a mouse button stands for: the back and forward buttons.
+Shortcut shortcut_for_button(guint button);
 
 class Shortcuts {
  public:
@@ -26,6 +29,9 @@ class Shortcuts {
 
  private:
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_history_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  bool run(Shortcut shortcut);
   void print();
   void toggle_fullscreen();
 

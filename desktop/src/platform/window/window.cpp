@@ -1,5 +1,6 @@
 #include "platform/window/window.hpp"
 
+#include "platform/bridge/protocol.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
@@ -109,10 +110,13 @@ void Window::restart(const std::string& first_page) {
   load(first_page);
 }
 
-// A page may open the print dialog only when the user has just clicked or typed in it: otherwise
-// it could open it again and again. Handled (TRUE) means nothing is shown.
+// A document may open the print dialog only when the user has just clicked or typed in that very
+// document: otherwise it could open it again and again, or a frame could print when the user
+// clicked the page around it. Handled (TRUE) means nothing is shown.
 gboolean Window::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
-  return !static_cast<Window*>(data)->user_activation_->consume();
+  auto* self = static_cast<Window*>(data);
+  const auto asker = self->askers_.take(protocol::kAskPrint);
+  return !asker || !self->user_activation_->consume_by(asker->token);
 }
 
 void Window::on_destroy(GtkWidget*, gpointer data) {

@@ -12,6 +12,7 @@
 
 #include "platform/core/context.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/window/askers.hpp"
 #include "platform/window/close_guard.hpp"
 #include "platform/window/find_bar.hpp"
 #include "platform/window/load_progress.hpp"
@@ -43,8 +44,12 @@ class Window {
   WebKitWebView* web_view() const { return web_view_; }
   // The origin whose pages share the grants of the program's own pages in this window, if any.
   const std::optional<WebOrigin>& server_origin() const { return server_origin_->get(); }
+  // The origin the window's first page sent it to, trusted or not: its configured server.
+  const std::optional<WebOrigin>& server_destination() const { return server_origin_->destination(); }
   // The user's clicks and key presses in the web view, for what a page may do only when asked.
   UserActivation& user_activation() { return *user_activation_; }
+  // Which document is about to ask for what the engine asks without saying who.
+  Askers& askers() { return askers_; }
   // The program's own short messages over the page.
   Notice& notice() { return *notice_; }
   // What lies over the page: the program's notices and bars go in it.
@@ -75,6 +80,7 @@ class Window {
   GtkOverlay* overlay_ = nullptr;      // owned by the window; null once it is destroyed
   std::unique_ptr<ServerOrigin> server_origin_;
   std::unique_ptr<UserActivation> user_activation_;
+  Askers askers_;
   std::unique_ptr<Notice> notice_;
   std::unique_ptr<CloseGuard> close_guard_;
   std::unique_ptr<FindBar> find_bar_;
