@@ -467,8 +467,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* script = nullptr;
   g_variant_get(user_data, "(b&s)", &install, &script);
   // Never deleted: see Extension; nor is the world, which lives as long as the process.
-  extension_state = new Extension{extension, install != FALSE, script, webkit_script_world_new(), {},
-                                  {}};  // NOLINT(cppcoreguidelines-owning-memory)
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+  extension_state = new Extension{extension, install != FALSE, script, webkit_script_world_new(), {}, {}};
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
