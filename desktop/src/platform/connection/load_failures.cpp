@@ -5,6 +5,7 @@
 #include "platform/acl/origin.hpp"
 #include "platform/assets/app_scheme.hpp"
 #include "platform/core/events.hpp"
+#include "platform/core/fill_text.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/window/window.hpp"
 
@@ -23,12 +24,6 @@ bool is_web_address(const char* uri) {
 std::string escaped(std::string_view text) {
   GCharPtr escaped(g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE));
   return escaped.get();
-}
-
-std::string fill(std::string_view text, std::string_view value) {
-  std::string out(text);
-  if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, value);
-  return out;
 }
 
 }  // namespace
@@ -107,7 +102,7 @@ void LoadFailures::failed(WebKitWebView* view, Watched& watched, std::string_vie
   const std::string tried = watched.leaving_for.empty() ? std::string(address) : watched.leaving_for;
   if (is_servers(*watched.window, tried)) show_page(view, watched, cause, tried);
   else if (watched.shows_a_page)  // a load that fails before it commits leaves the page as it was
-    watched.window->notice().show(fill(kLoadFailedNotice, address));
+    watched.window->notice().show(fill_text(kLoadFailedNotice, {address}));
   else show_page(view, watched, kCauseElsewhere, address);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/acl/origin.hpp"
 #include "platform/core/application.hpp"
+#include "platform/core/fill_text.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/downloads/download_target.hpp"
 #include "platform/downloads/progress_bar.hpp"
@@ -16,20 +17,6 @@ namespace celdor::platform {
 namespace {
 
 constexpr guint kProgressAfterMs = 1000;
-
-std::string fill(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto value = values.begin();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, 2) == "{}" && value != values.end()) {
-      out += *value++;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 bool is_attachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
@@ -108,9 +95,13 @@ void Downloads::block(Window* window) {
   if (window) window->notice().show(kDownloadBlocked);
 }
 
-bool Downloads::was_gestured(const char* uri) {
+void Downloads::forget_old_gestures() {
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(gestured_, [&](const auto& entry) { return now - entry.second >= UserActivation::kLifetime; });
+}
+
+bool Downloads::was_gestured(const char* uri) {
+  forget_old_gestures();
   return uri && gestured_.contains(uri);
 }
 
@@ -141,7 +132,7 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (uri && webkit_navigation_action_is_user_gesture(action)) {
-      self->was_gestured(nullptr);  // forgets the old ones
+      self->forget_old_gestures();
       self->gestured_[uri] = std::chrono::steady_clock::now();
     }
     return FALSE;
@@ -241,7 +232,7 @@ void Downloads::choose_place(Active& active) {
       active.cancelled_by_user = true;
       webkit_download_cancel(download);
       if (Window* window = app_.window_of(webkit_download_get_web_view(download)))
-        window->notice().show(fill(kDownloadFailed, {active.name, target.error()}));
+        window->notice().show(fill_text(kDownloadFailed, {active.name, target.error()}));
       return;
     }
     active.target.emplace(std::move(*target));
@@ -280,7 +271,7 @@ void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
   const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
   if (!cancelled && !active->cancelled_by_user) {
     if (Window* window = self->app_.window_of(webkit_download_get_web_view(active->download.get())))
-      window->notice().show(fill(kDownloadFailed, {active->name, error ? error->message : ""}));
+      window->notice().show(fill_text(kDownloadFailed, {active->name, error ? error->message : ""}));
   }
 }
 
@@ -292,8 +283,8 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
     const std::string chosen = active->target->chosen();
     auto committed = active->target->commit();
     if (window)
-      window->notice().show(committed ? fill(kDownloadSaved, {chosen})
-                                      : fill(kDownloadFailed, {active->name, committed.error()}));
+      window->notice().show(committed ? fill_text(kDownloadSaved, {chosen})
+                                      : fill_text(kDownloadFailed, {active->name, committed.error()}));
   }
   self->forget(*active);
 }

@@ -67,6 +67,7 @@ class Downloads {
   std::map<const Window*, Credit> admitted_;
   // Addresses the engine was asked to go to for a gesture of the user, a moment ago.
   std::map<std::string, std::chrono::steady_clock::time_point> gestured_;
+  void forget_old_gestures();
   bool was_gestured(const char* uri);
   bool admit_for_gesture(Window& window, const char* uri, bool any_origin);
   std::vector<std::unique_ptr<Active>> active_;
