@@ -3,8 +3,10 @@
 
 #include "platform/browsing/external_links.hpp"
 #include "platform/browsing/permission_requests.hpp"
+#include "platform/browsing/popups.hpp"
 #include "platform/browsing/top_navigation.hpp"
 #include "platform/window/shortcuts.hpp"
+#include "platform/window/way_back_bar.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -91,6 +93,35 @@ TEST(BrowsingRules, ThePageItselfOrAFrameOfItsOrigin) {
   EXPECT_FALSE(is_of_page_origin({"http://127.0.0.1:8080/a", {"http://127.0.0.1:8080/", "http://x.example/"}, 0}));
   EXPECT_FALSE(is_of_page_origin({"", {}, 0}));  // sandboxed
   EXPECT_FALSE(is_of_page_origin({"http://127.0.0.1:8080/a", {""}, 0}));
+}
+
+TEST(BrowsingRules, APageOpensAWindowOnlyForTheProgramOrItsServerAtTheUsersRequest) {
+  for (const auto page : {PageKind::local, PageKind::server, PageKind::remote})
+    for (const bool gesture : {false, true})
+      EXPECT_EQ(may_open_popup(gesture, page), gesture && page != PageKind::remote)
+          << static_cast<int>(page) << " " << gesture;
+}
+
+TEST(BrowsingRules, AwayFromTheEditorIsAnotherOriginOrTheServersFailedAnswer) {
+  const auto editor = web_origin("http://127.0.0.1:8080/editor");
+  struct Case {
+    const char* address;
+    unsigned status;
+    bool away;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/other", 200, false},
+      {"http://127.0.0.1:8080/editor#x", 0, false},
+      {"http://127.0.0.1:8080/private", 401, true},
+      {"http://127.0.0.1:8080/gone", 404, true},
+      {"http://127.0.0.1:8081/", 200, true},
+      {"http://localhost:8080/", 200, true},
+      {"https://example.org/", 200, true},
+      {"about:blank", 0, true},
+      {"celdor://localhost/connection.html", 0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_away_from_editor(c.address, c.status, editor), c.away) << c.address;
+  EXPECT_FALSE(is_away_from_editor("https://example.org/", 200, std::nullopt));  // no editor to go back to
 }
 
 TEST(BrowsingRules, TheWindowsKeys) {

@@ -17,6 +17,8 @@ PageKind own_kind(std::string_view url, const Window& window) {
 }  // namespace
 
 PageKind page_kind(std::string_view address, const std::vector<std::string>& ancestors, const Window& window) {
+  // A page's own window is never the program's, whatever it shows.
+  if (window.is_popup()) return PageKind::remote;
   for (const auto& ancestor : ancestors)
     if (own_kind(ancestor, window) == PageKind::remote) return PageKind::remote;
   return own_kind(address, window);

@@ -17,7 +17,8 @@ class Window;
 
 // The program, the window's trusted server (the exact origin), or anyone else. A document is the
 // program's or the server's only when every document that holds it, up to the top, is one of
-// those too: framed by any other page, it is anyone else.
+// those too: framed by any other page, it is anyone else. In a window a page opened (a popup),
+// every document is anyone else.
 PageKind page_kind(std::string_view address, const std::vector<std::string>& ancestors, const Window& window);
 PageKind page_kind(const AskingDocument& document, const Window& window);
 

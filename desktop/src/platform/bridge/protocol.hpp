@@ -33,5 +33,7 @@ inline constexpr const char* kMenuDocumentType = "(sast)";
 inline constexpr const char* kAskPrint = "print";
 inline constexpr const char* kAskClipboard = "clipboard";
 inline constexpr const char* kAskNotifications = "notifications";
+// To open a window of its own (window.open, or a link meant for another window).
+inline constexpr const char* kAskPopup = "popup";
 
 }  // namespace celdor::platform::protocol

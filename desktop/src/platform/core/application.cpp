@@ -57,6 +57,7 @@ Application::~Application() {
   context_menu_.reset();
   permission_requests_.reset();
   file_inputs_.reset();
+  popups_.reset();
   windows_.clear();
   spelling_.reset();  // its handlers went with the web views
   // Then the tasks: those still waiting are woken and end before the services they use go.
@@ -89,6 +90,7 @@ std::expected<void, std::string> Application::start() {
   context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
   permission_requests_ = std::make_unique<PermissionRequests>(*this);
   file_inputs_ = std::make_unique<FileInputs>(*this);
+  popups_ = std::make_unique<Popups>([this](Window& opener) { return open_popup(opener); });
   spelling_ = std::make_unique<SpellingOnFirstInput>(web_context_.get());
 
   for (const auto& service : services_) service->setup(*this);
@@ -96,21 +98,41 @@ std::expected<void, std::string> Application::start() {
   for (const auto& config : context_.config.windows) {
     auto window = Window::create(config, web_context_.get(), context_.default_icon, server_grants_,
                                  [this](Window* closed) { on_window_closed(closed); });
-    connect_bridge(*this, *window);
-    top_navigation_->watch(*window);  // before the downloads: a refused top load is no download
-    downloads_->watch(*window);
-    load_failures_->watch(*window);
-    external_links_->watch(*window);
-    context_menu_->watch(*window);
-    permission_requests_->watch(*window);
-    file_inputs_->watch(*window);
-    spelling_->watch(*window);
+    watch(*window);
+    window->offer_way_back([this, label = config.label] { restart_window(label); });
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
     window->show();
     windows_.push_back(std::move(window));
   }
   return {};
+}
+
+void Application::watch(Window& window) {
+  connect_bridge(*this, window);
+  top_navigation_->watch(window);  // before the downloads: a refused top load is no download
+  downloads_->watch(window);
+  load_failures_->watch(window);
+  external_links_->watch(window);
+  context_menu_->watch(window);
+  permission_requests_->watch(window);
+  file_inputs_->watch(window);
+  popups_->watch(window);
+  spelling_->watch(window);
+}
+
+WebKitWebView* Application::open_popup(Window& opener) {
+  for (const auto& window : windows_)
+    if (window->opener_label() == opener.label()) {
+      if (window->gtk_window()) gtk_window_present(window->gtk_window());
+      return nullptr;
+    }
+  auto popup =
+      Window::create_popup(opener, context_.default_icon, [this](Window* closed) { on_window_closed(closed); });
+  watch(*popup);
+  WebKitWebView* view = popup->web_view();
+  windows_.push_back(std::move(popup));
+  return view;
 }
 
 Window* Application::window_of(const WebKitWebView* view) const {
@@ -128,7 +150,9 @@ Window* Application::window(std::string_view label) const {
 }
 
 void Application::on_window_closed(Window* window) {
-  std::erase_if(windows_, [&](const auto& w) { return w.get() == window; });
+  // The windows its pages opened go with it (as their own, without a word).
+  const std::string label = window->label();
+  std::erase_if(windows_, [&](const auto& w) { return w.get() == window || w->opener_label() == label; });
   if (windows_.empty() && on_last_window_closed_) on_last_window_closed_();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/browsing/external_links.hpp"
 #include "platform/browsing/file_inputs.hpp"
 #include "platform/browsing/permission_requests.hpp"
+#include "platform/browsing/popups.hpp"
 #include "platform/browsing/spelling.hpp"
 #include "platform/browsing/top_navigation.hpp"
 #include "platform/connection/load_failures.hpp"
@@ -85,6 +86,11 @@ class Application {
   Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
               Dispatcher dispatcher, std::vector<std::string> run_in_order, ServerOrigin::Enabled server_grants);
   std::expected<void, std::string> start();
+  // Everything the program does for a window's pages, for a window of its own or a page's.
+  void watch(Window& window);
+  // The window a page of `opener` asked for, made and watched; null when it has one already,
+  // which is shown instead.
+  WebKitWebView* open_popup(Window& opener);
   void on_window_closed(Window* window);
 
   Context context_;
@@ -104,6 +110,7 @@ class Application {
   std::unique_ptr<ContextMenu> context_menu_;
   std::unique_ptr<PermissionRequests> permission_requests_;
   std::unique_ptr<FileInputs> file_inputs_;
+  std::unique_ptr<Popups> popups_;
   std::unique_ptr<SpellingOnFirstInput> spelling_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;

@@ -54,6 +54,13 @@ GObjectPtr<T> retain(T* object) {
   return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }
 
+// Takes over a newly made object whose reference may be floating (a widget): the floating
+// reference becomes ours.
+template <class T>
+GObjectPtr<T> sink(T* object) {
+  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref_sink(object)) : nullptr);
+}
+
 // Sinks a possibly floating variant and owns the result.
 inline GVariantPtr adopt_variant(GVariant* variant) {
   return GVariantPtr(variant ? g_variant_ref_sink(variant) : nullptr);

@@ -13,8 +13,19 @@ inline constexpr const char* kGestureScript = R"((function (tell) {
   for (const type of ["pointerdown", "mousedown", "keydown"]) addEventListener(type, heard, { capture: true });
 }))";
 
-// Run in the page's world: print(), reading the clipboard and asking to notify first say, through
-// ask(kind), which document asks. The functions are replaced by wrappers before the page runs, so
+// Run in the program's own script world too: a link followed into another window (its target
+// names one) first says, through ask("popup"), which document follows it. A script's click on a
+// link is a click too; the gesture it needs is checked apart.
+inline constexpr const char* kNewWindowLinkScript = R"((function (ask) {
+  const inPlace = ["", "_self", "_parent", "_top"];
+  addEventListener("click", (event) => {
+    const link = event.composedPath().find((node) => node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement);
+    if (link && link.href && !inPlace.includes(link.target.toLowerCase())) ask("popup");
+  }, { capture: true });
+}))";
+
+// Run in the page's world: print(), window.open(), reading the clipboard and asking to notify
+// first say, through ask(kind), which document asks. The functions are replaced by wrappers before the page runs, so
 // that it never holds the engine's own; the engine's request then follows in the same turn.
 inline constexpr const char* kAskingScript = R"((function (ask) {
   "use strict";
@@ -33,6 +44,7 @@ inline constexpr const char* kAskingScript = R"((function (ask) {
                            configurable: property.configurable });
   };
   wrap(window, "print", "print");
+  wrap(window, "open", "popup");
   if (typeof Clipboard === "function") {
     wrap(Clipboard.prototype, "read", "clipboard");
     wrap(Clipboard.prototype, "readText", "clipboard");

@@ -394,6 +394,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   auto own_context = adopt(webkit_frame_get_js_context_for_script_world(frame, extension.own_world));
   run_with_native(own_context.get(), celdor::platform::kGestureScript, "celdor://localhost/gestures.js",
                   G_CALLBACK(on_gesture), 0, target);
+  run_with_native(own_context.get(), celdor::platform::kNewWindowLinkScript, "celdor://localhost/new-window-links.js",
+                  G_CALLBACK(on_ask), 1, target);
   run_with_native(context.get(), celdor::platform::kAskingScript, "celdor://localhost/asking.js", G_CALLBACK(on_ask), 1,
                   target);
   if (!extension.install_interface) return;

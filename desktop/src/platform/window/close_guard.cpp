@@ -12,8 +12,10 @@ constexpr const char* kCloseProbe = "celdor.close-probe";
 
 }  // namespace
 
-CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view)
-    : window_(GTK_WINDOW(g_object_ref(window))), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
+CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view, bool page_may_close)
+    : window_(GTK_WINDOW(g_object_ref(window))),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      page_may_close_(page_may_close) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(&CloseGuard::on_delete), this);
   g_signal_connect(view_, "close", G_CALLBACK(&CloseGuard::on_page_closed), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&CloseGuard::on_script_dialog), this);
@@ -60,10 +62,14 @@ gboolean CloseGuard::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 // The engine reports the page closed: it agreed, or the engine stopped waiting for it. Only a close
 // the user asked for counts (a page cannot close this window), and only once the page has answered
-// the probe, or while the user is deciding, when the answer decides.
+// the probe, or while the user is deciding, when the answer decides. A page that may close its
+// window has it closed when it asks.
 void CloseGuard::on_page_closed(WebKitWebView*, gpointer data) {
   auto* self = static_cast<CloseGuard*>(data);
-  if (!self->closing_) return;
+  if (!self->closing_) {
+    if (self->page_may_close_ && !self->question_) self->close_now();
+    return;
+  }
   self->page_gone_ = true;
   if (!self->question_ && !self->requesting_ && self->probe_answered_) self->close_now();
 }

@@ -26,7 +26,9 @@ class CloseGuard {
   // How long a page may take to answer before its window closes anyway.
   static constexpr guint kAnswerWithinMs = 3000;
 
-  CloseGuard(GtkWindow* window, WebKitWebView* view);
+  // `page_may_close`: the page may close the window itself (window.close()), as a page may close
+  // a window it opened.
+  CloseGuard(GtkWindow* window, WebKitWebView* view, bool page_may_close = false);
   ~CloseGuard();
   CloseGuard(const CloseGuard&) = delete;
   CloseGuard& operator=(const CloseGuard&) = delete;
@@ -42,8 +44,9 @@ class CloseGuard {
   void close_now();
   void stop_waiting();
 
-  GtkWindow* window_;                      // held
-  WebKitWebView* view_;                    // held
+  GtkWindow* window_;    // held
+  WebKitWebView* view_;  // held
+  bool page_may_close_;
   bool closing_ = false;                   // asked to close; the page has not said yet
   bool requesting_ = false;                // inside the engine's close request
   bool page_gone_ = false;                 // the engine reported the page closed

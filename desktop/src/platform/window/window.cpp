@@ -1,10 +1,16 @@
 #include "platform/window/window.hpp"
 
+#include <algorithm>
+
 #include "platform/bridge/protocol.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
 namespace {
+
+// A page's window: small, as a login form needs, and named after its opener.
+constexpr const char* kPopupLabelSuffix = "/popup";
+constexpr int kPopupWidth = 520, kPopupHeight = 640, kPopupMinSide = 200, kPopupMaxSide = 1600;
 
 void apply_size_limits(GtkWindow* window, const WindowConfig& config) {
   GdkGeometry geometry{};
@@ -35,6 +41,9 @@ WebKitSettings* make_settings(const WebViewConfig& config) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, config.javascript);
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  // Every window a page asks for comes to the program (the "create" signal), which opens it or
+  // refuses it and says so, rather than the engine dropping it without a word.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
   return settings;
 }
@@ -44,8 +53,42 @@ WebKitSettings* make_settings(const WebViewConfig& config) {
 std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebContext* web_context,
                                        const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants,
                                        ClosedCallback on_closed) {
-  std::unique_ptr<Window> self(new Window(config, std::move(on_closed)));
+  auto settings = adopt(make_settings(config.webview));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", settings.get(), nullptr));
+  auto self =
+      assemble(std::unique_ptr<Window>(new Window(config, std::move(on_closed))), view, icon, std::move(server_grants));
+  if (config.maximized) gtk_window_maximize(self->gtk_window());
+  if (config.fullscreen) gtk_window_fullscreen(self->gtk_window());
+  return self;
+}
 
+std::unique_ptr<Window> Window::create_popup(const Window& opener, const std::optional<WindowIcon>& icon,
+                                             ClosedCallback on_closed) {
+  WindowConfig config;
+  config.label = opener.label() + kPopupLabelSuffix;
+  config.title = opener.config().title;
+  config.width = kPopupWidth;
+  config.height = kPopupHeight;
+  config.webview = opener.config().webview;
+  config.drag_drop = false;
+  // The engine's related view: the opener's process, session, settings and scripts.
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener.web_view()));
+  std::unique_ptr<Window> self(new Window(std::move(config), std::move(on_closed)));
+  self->opener_label_ = opener.label();
+  self = assemble(std::move(self), view, icon, [] { return false; });
+  GtkWindow* window = self->gtk_window();
+  gtk_window_set_transient_for(window, opener.gtk_window());
+  gtk_window_set_destroy_with_parent(window, TRUE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(&Window::on_ready_to_show), self.get());
+  g_signal_connect(view, "notify::title", G_CALLBACK(&Window::on_title_changed), self.get());
+  return self;
+}
+
+std::unique_ptr<Window> Window::assemble(std::unique_ptr<Window> self, WebKitWebView* view,
+                                         const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants) {
+  const WindowConfig& config = self->config_;
   // No reference comes with it (GTK owns its toplevels until they are destroyed): this one is ours.
   self->window_ = retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = self->window_.get();
@@ -60,9 +103,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   gtk_window_set_focus_on_map(window, config.focus);
   apply_icon(window, icon);
 
-  auto settings = adopt(make_settings(config.webview));
-  self->web_view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", settings.get(), nullptr));
+  self->web_view_ = view;
   // The page fills the window under the find bar; the program's notices lie over it.
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->web_view_));
@@ -77,13 +118,11 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, WebKitWebCont
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
   self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
-  self->close_guard_ = std::make_unique<CloseGuard>(window, self->web_view_);
+  // A page may close the window it opened for itself, never the program's own.
+  self->close_guard_ = std::make_unique<CloseGuard>(window, self->web_view_, self->is_popup());
   self->shortcuts_ = std::make_unique<Shortcuts>(window, self->web_view_, *self->find_bar_);
   g_signal_connect(window, "destroy", G_CALLBACK(&Window::on_destroy), self.get());
   g_signal_connect(self->web_view_, "print", G_CALLBACK(&Window::on_print), self.get());
-
-  if (config.maximized) gtk_window_maximize(window);
-  if (config.fullscreen) gtk_window_fullscreen(window);
   return self;
 }
 
@@ -94,6 +133,10 @@ Window::~Window() {
   g_signal_handlers_disconnect_by_data(web_view_, this);
   gtk_widget_destroy(GTK_WIDGET(window_.get()));
   window_.reset();
+}
+
+void Window::offer_way_back(std::function<void()> back) {
+  if (overlay_) way_back_bar_ = std::make_unique<WayBackBar>(overlay_, web_view_, *server_origin_, std::move(back));
 }
 
 void Window::load(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
@@ -117,6 +160,26 @@ gboolean Window::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) 
   auto* self = static_cast<Window*>(data);
   const auto asker = self->askers_.take(protocol::kAskPrint);
   return !asker || !self->user_activation_->consume_by(asker->token);
+}
+
+// The page opened in a popup has what it needs to be shown: the size it asked for, within reason.
+void Window::on_ready_to_show(WebKitWebView* view, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  GtkWindow* window = self->window_.get();
+  if (!window) return;
+  GdkRectangle asked{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &asked);
+  if (asked.width > 0 && asked.height > 0)
+    gtk_window_resize(window, std::clamp(asked.width, kPopupMinSide, kPopupMaxSide),
+                      std::clamp(asked.height, kPopupMinSide, kPopupMaxSide));
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
+}
+
+void Window::on_title_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  const char* title = self->web_view_ ? webkit_web_view_get_title(self->web_view_) : nullptr;
+  if (self->window_ && title && *title) gtk_window_set_title(self->window_.get(), title);
 }
 
 void Window::on_destroy(GtkWidget*, gpointer data) {

@@ -20,6 +20,7 @@
 #include "platform/window/server_origin.hpp"
 #include "platform/window/shortcuts.hpp"
 #include "platform/window/user_activation.hpp"
+#include "platform/window/way_back_bar.hpp"
 
 namespace celdor::platform {
 
@@ -32,6 +33,11 @@ class Window {
   static std::unique_ptr<Window> create(const WindowConfig& config, WebKitWebContext* web_context,
                                         const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants,
                                         ClosedCallback on_closed);
+  // A window a page of `opener` opens for itself (a login), around `view`, which the engine made
+  // related to the opener's (the same session, and the opener kept). Made hidden; it shows itself
+  // once its page is ready, goes when its page closes it, and never with its opener's grants.
+  static std::unique_ptr<Window> create_popup(const Window& opener, const std::optional<WindowIcon>& icon,
+                                              ClosedCallback on_closed);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -40,6 +46,10 @@ class Window {
   // A window holds one web view, which carries the window's label.
   const std::string& webview_label() const { return config_.label; }
   const WindowConfig& config() const { return config_; }
+  // The label of the window whose page opened this one; empty for the program's own windows.
+  const std::string& opener_label() const { return opener_label_; }
+  // A page's window: what its pages ask for is asked by no page of the program's or its server's.
+  bool is_popup() const { return !opener_label_.empty(); }
   GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return web_view_; }
   // The origin whose pages share the grants of the program's own pages in this window, if any.
@@ -57,6 +67,12 @@ class Window {
   FindBar& find_bar() { return *find_bar_; }
   const LoadProgress& load_progress() const { return *load_progress_; }
 
+  // Offers a way back to the editor whenever the window shows a page that is not it; `back`
+  // takes the window there.
+  void offer_way_back(std::function<void()> back);
+  // The bar that offers it; null until offered.
+  const WayBackBar* way_back_bar() const { return way_back_bar_.get(); }
+
   void load(const std::string& url);
   // Shows the window as configured (visible, focused). Done after the first load is asked for, so
   // that the page's process starts before the toolkit lays out and maps the window.
@@ -68,10 +84,16 @@ class Window {
  private:
   Window(WindowConfig config, ClosedCallback on_closed)
       : config_(std::move(config)), on_closed_(std::move(on_closed)) {}
+  // Builds the window around `view` (floating, or already ours).
+  static std::unique_ptr<Window> assemble(std::unique_ptr<Window> self, WebKitWebView* view,
+                                          const std::optional<WindowIcon>& icon, ServerOrigin::Enabled server_grants);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_ready_to_show(WebKitWebView*, gpointer self);
+  static void on_title_changed(GObject*, GParamSpec*, gpointer self);
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
 
   WindowConfig config_;
+  std::string opener_label_;
   ClosedCallback on_closed_;
   // Our own reference, so that it stays valid until the window is destroyed (closed, or by
   // ~Window); dropped then, null afterwards.
@@ -79,6 +101,7 @@ class Window {
   WebKitWebView* web_view_ = nullptr;  // owned by the window; null once it is destroyed
   GtkOverlay* overlay_ = nullptr;      // owned by the window; null once it is destroyed
   std::unique_ptr<ServerOrigin> server_origin_;
+  std::unique_ptr<WayBackBar> way_back_bar_;  // after the origin it reads
   std::unique_ptr<UserActivation> user_activation_;
   Askers askers_;
   std::unique_ptr<Notice> notice_;

@@ -85,6 +85,10 @@ unsigned LoopbackServer::closed_port() {
 
 void LoopbackServer::add_missing(const std::string& path, std::string html) { missing_[path] = std::move(html); }
 
+void LoopbackServer::add_login_required(const std::string& path, std::string html) {
+  login_required_[path] = std::move(html);
+}
+
 LoopbackServer::~LoopbackServer() {
   drop_connections();
   soup_server_disconnect(server_);
@@ -162,6 +166,14 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
                               nullptr);
     self->held_connections_.push_back(connection);
+    return;
+  }
+  if (auto login = self->login_required_.find(path); login != self->login_required_.end()) {
+    soup_server_message_set_status(message, 401, nullptr);
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "WWW-Authenticate",
+                                 "Basic realm=\"editeur\"");
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, login->second.data(),
+                                     login->second.size());
     return;
   }
   if (auto missing = self->missing_.find(path); missing != self->missing_.end()) {

@@ -51,6 +51,8 @@ class LoopbackServer {
   void add_page(const std::string& path, std::string html);
   // Answers `path` with a 404 and `html`.
   void add_missing(const std::string& path, std::string html);
+  // Answers `path` with a 401 asking for HTTP Basic credentials, and `html` for who has none.
+  void add_login_required(const std::string& path, std::string html);
   // Answers `path` with a 302 to `location`.
   void add_redirect(const std::string& path, std::string location);
   // Serves `body` at `path` as a file to save: `content_type`, and when `attachment` is given,
@@ -75,6 +77,7 @@ class LoopbackServer {
   std::map<std::string, std::string> pages_;
   std::map<std::string, std::string> redirects_;
   std::map<std::string, std::string> missing_;
+  std::map<std::string, std::string> login_required_;
   struct File {
     std::string body, content_type;
     std::optional<std::string> attachment;
