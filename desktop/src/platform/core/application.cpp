@@ -89,7 +89,7 @@ std::expected<void, std::string> Application::start() {
   context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
   permission_requests_ = std::make_unique<PermissionRequests>(*this);
   file_inputs_ = std::make_unique<FileInputs>(*this);
-  spelling_ = std::make_unique<SpellingOnFirstInput>(web_context_.get());
+  spelling_ = std::make_unique<SpellingAfterFirstPage>(web_context_.get());
 
   for (const auto& service : services_) service->setup(*this);
 

@@ -104,7 +104,7 @@ class Application {
   std::unique_ptr<ContextMenu> context_menu_;
   std::unique_ptr<PermissionRequests> permission_requests_;
   std::unique_ptr<FileInputs> file_inputs_;
-  std::unique_ptr<SpellingOnFirstInput> spelling_;
+  std::unique_ptr<SpellingAfterFirstPage> spelling_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;
