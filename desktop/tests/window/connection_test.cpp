@@ -422,7 +422,8 @@ TEST_F(Connection, AStuckPageGetsItsBarWithClicksOnlyOrNoInputAtAll) {
     platform::Window& window = *app_->window("main");
     {
       // A bar of the test's own beside the program's, sooner than ten seconds.
-      platform::UnresponsiveBar bar(window.overlay(), view(), [] {}, 3s);
+      platform::UnresponsiveBar bar(
+          window.overlay(), view(), [] {}, 3s);
       EXPECT_TRUE(run_until(
           [&] {
             if (with.clicks) click_page(view());

@@ -85,20 +85,20 @@ TEST_F(Shortcuts, TheFindBarSaysWhichMatchIsShownAndItsFieldStaysPut) {
   };
   const auto none = GdkModifierType(0);
   const Step steps[] = {
-      {"table", 0, none, "1 sur 3"},                     // "table", "tables", "TABLE"
-      {nullptr, GDK_KEY_Return, none, "2 sur 3"},        // the next one
-      {nullptr, GDK_KEY_Return, none, "3 sur 3"},        //
-      {nullptr, GDK_KEY_Return, none, "1 sur 3"},        // round to the first
+      {"table", 0, none, "1 sur 3"},               // "table", "tables", "TABLE"
+      {nullptr, GDK_KEY_Return, none, "2 sur 3"},  // the next one
+      {nullptr, GDK_KEY_Return, none, "3 sur 3"},
+      {nullptr, GDK_KEY_Return, none, "1 sur 3"},            // round to the first
       {nullptr, GDK_KEY_Return, GDK_SHIFT_MASK, "3 sur 3"},  // and back to the last
-      {nullptr, GDK_KEY_Return, GDK_SHIFT_MASK, "2 sur 3"},  //
-      {nullptr, GDK_KEY_KP_Enter, none, "3 sur 3"},          //
-      {"s", 0, none, "1 sur 1"},                         // a new text counts from its first match
-      {nullptr, GDK_KEY_Return, none, "1 sur 1"},        // the only one stays the only one
-      {nullptr, GDK_KEY_BackSpace, none, "1 sur 3"},     //
-      {nullptr, GDK_KEY_Return, none, "2 sur 3"},        //
-      {"x", 0, none, "Aucun résultat"},                  //
-      {nullptr, GDK_KEY_Return, none, "Aucun résultat"},  //
-      {nullptr, GDK_KEY_BackSpace, none, "1 sur 3"},     //
+      {nullptr, GDK_KEY_Return, GDK_SHIFT_MASK, "2 sur 3"},
+      {nullptr, GDK_KEY_KP_Enter, none, "3 sur 3"},
+      {"s", 0, none, "1 sur 1"},                   // a new text counts from its first match
+      {nullptr, GDK_KEY_Return, none, "1 sur 1"},  // the only one stays the only one
+      {nullptr, GDK_KEY_BackSpace, none, "1 sur 3"},
+      {nullptr, GDK_KEY_Return, none, "2 sur 3"},
+      {"x", 0, none, "Aucun résultat"},
+      {nullptr, GDK_KEY_Return, none, "Aucun résultat"},
+      {nullptr, GDK_KEY_BackSpace, none, "1 sur 3"},
   };
   std::vector<int> positions;
   for (const Step& step : steps) {

@@ -62,9 +62,9 @@ void DesktopNotifications::connected(GObjectPtr<GDBusConnection> bus) {
     return;
   }
   bus_ = std::move(bus);
-  subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, nullptr, kPath, nullptr,
-                                                     G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifications::on_signal, this,
-                                                     nullptr);
+  subscription_ =
+      g_dbus_connection_signal_subscribe(bus_.get(), kService, kInterface, nullptr, kPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifications::on_signal, this, nullptr);
   g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), &DesktopNotifications::on_capabilities, this);
 }
@@ -79,7 +79,7 @@ void DesktopNotifications::on_capabilities(GObject* bus, GAsyncResult* result, g
     GVariantPtr capabilities(g_variant_get_child_value(reply.get(), 0));
     gsize count = 0;
     const std::unique_ptr<const gchar*, decltype(&g_free)> names(g_variant_get_strv(capabilities.get(), &count),
-                                                                  &g_free);
+                                                                 &g_free);
     self->markup_ = std::ranges::any_of(names.get(), names.get() + count,
                                         [](const gchar* name) { return g_strcmp0(name, "body-markup") == 0; });
   }

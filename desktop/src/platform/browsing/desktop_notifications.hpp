@@ -61,7 +61,7 @@ class DesktopNotifications {
   bool markup_ = false;  // the service reads bodies as markup
   GObjectPtr<GDBusConnection> bus_;
   guint subscription_ = 0;
-  std::vector<Note> pending_;     // until ready
+  std::vector<Note> pending_;      // until ready
   std::map<guint32, Note> shown_;  // by the service's id
 };
 

@@ -57,8 +57,7 @@ SpellingAfterFirstPage::~SpellingAfterFirstPage() {
 
 void SpellingAfterFirstPage::watch(Window& window) {
   g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(&SpellingAfterFirstPage::on_load_changed), this);
-  g_signal_connect(window.web_view(), "button-press-event", G_CALLBACK(&SpellingAfterFirstPage::on_button_press),
-                   this);
+  g_signal_connect(window.web_view(), "button-press-event", G_CALLBACK(&SpellingAfterFirstPage::on_button_press), this);
 }
 
 void SpellingAfterFirstPage::enable() {

@@ -17,8 +17,8 @@ std::vector<std::string> spelling_languages(const std::vector<std::string>& name
   for (const std::string& name : names) {
     if (name.empty() || name == "C" || name == "POSIX") continue;
     if (name.find_first_of(".@") != std::string::npos) continue;
-    const auto same_language = std::ranges::find_if(
-        chosen, [&](const std::string& kept) { return language_of(kept) == language_of(name); });
+    const auto same_language =
+        std::ranges::find_if(chosen, [&](const std::string& kept) { return language_of(kept) == language_of(name); });
     if (same_language == chosen.end()) chosen.push_back(name);
     else if (!has_region(*same_language) && has_region(name)) *same_language = name;
   }

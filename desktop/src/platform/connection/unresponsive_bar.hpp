@@ -55,7 +55,7 @@ class UnresponsiveBar {
   std::chrono::milliseconds delay_;
   guint timer_ = 0;
   guint probe_timer_ = 0;
-  GObjectPtr<GCancellable> probes_;             // cancelled with the bar
+  GObjectPtr<GCancellable> probes_;              // cancelled with the bar
   std::optional<Clock::time_point> probe_sent_;  // the probe on its way, if any
 };
 
