@@ -351,6 +351,8 @@ TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {
   ASSERT_FALSE(killed.empty());
   for (const pid_t process : killed) ASSERT_EQ(::kill(process, SIGKILL), 0);
   ASSERT_TRUE(run_until([&] { return requests() == 2; }, 10s));
+  // What the page held and had not saved went with it: the window says so.
+  EXPECT_TRUE(run_until([&] { return notice().text() == platform::kReloadedAfterCrashNotice; }, 5s)) << notice().text();
   ASSERT_TRUE(wait_for_page(*app_, server.url("/editeur")));
   auto answer = run_script(view(), "return await celdor.invoke('get_server_url');", 10s);
   EXPECT_TRUE(answer.ok) << answer.value;
@@ -402,6 +404,47 @@ TEST_F(Connection, APageThatStopsAnsweringGetsABarToWaitOrReload) {
   EXPECT_EQ(text_of(run_script(view(), "return document.title;", 5s)), "bloquée");
   EXPECT_TRUE(buttons().empty());
   EXPECT_FALSE(shows_connection_page());
+}
+
+// The engine learns that a page is stuck only from some of the user's input (a key, a scroll):
+// the bar comes after clicks alone, or with no input at all.
+TEST_F(Connection, AStuckPageGetsItsBarWithClicksOnlyOrNoInputAtAll) {
+  LoopbackServer server;
+  server.add_page("/bloquee", R"(<title>bloquée</title><script>setTimeout(() => { for (;;) {} }, 300);</script>)");
+  struct Case {
+    const char* name;
+    bool clicks;
+  };
+  for (const Case& with : {Case{"clicks only", true}, Case{"no input", false}}) {
+    SCOPED_TRACE(with.name);
+    start(server.url("/bloquee"));
+    ASSERT_TRUE(wait_for_page(*app_, server.url("/bloquee")));
+    platform::Window& window = *app_->window("main");
+    {
+      // A bar of the test's own beside the program's, sooner than ten seconds.
+      platform::UnresponsiveBar bar(
+          window.overlay(), view(), [] {}, 3s);
+      EXPECT_TRUE(run_until(
+          [&] {
+            if (with.clicks) click_page(view());
+            run_for(300ms);
+            return bar.shown();
+          },
+          40s));
+    }
+    if (!with.clicks) {
+      // And the program's own, after its ten seconds.
+      const auto waits = [&] {
+        std::map<std::string, GtkButton*> found;
+        find_buttons(GTK_WIDGET(window.gtk_window()), found);
+        return found.count(platform::kUnresponsiveWait);
+      };
+      EXPECT_TRUE(run_until([&] { return waits() == 1; }, 40s));
+    }
+    // Stuck, it would never end by itself.
+    for (const pid_t process : web_processes()) ::kill(process, SIGKILL);
+    app_.reset();
+  }
 }
 
 // An HTTPS server on the loopback address with a certificate of its own, made for the test and

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/browsing/context_menu.hpp"
 #include "platform/core/gobject_ptr.hpp"
@@ -141,16 +143,106 @@ TEST_F(ContextMenu, SavingALinkAsksWhereEvenLongAfterTheClick) {
 
 TEST_F(ContextMenu, AMisspelledWordGetsSuggestions) {
   WebKitWebView* view = main_view(*app_);
-  // The dictionaries wait for the user's first key or click, then serve that click already.
+  // The dictionaries open once the first page is shown, or at a right-click that comes sooner.
   WebKitWebContext* context = webkit_web_view_get_context(view);
-  EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
+  EXPECT_TRUE(run_until([&] { return webkit_web_context_get_spell_checking_enabled(context); }));
   ASSERT_TRUE(run_script(view, "document.getElementById('text').focus(); return true;").ok);
   const auto menu = menu_at(view, 30, 120);
-  EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
   ASSERT_TRUE(menu.shown.has_value());
   EXPECT_TRUE(has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS));
   EXPECT_TRUE(has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING));
   EXPECT_TRUE(has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_PASTE));
+}
+
+// Two misspelled words, in a text field and in an editable paragraph.
+constexpr const char* kSpellingPage = R"(<!DOCTYPE html><title>spelling</title>
+<style>body { margin: 0; font: 24px sans-serif; } textarea, p { position: absolute; left: 0; margin: 0; }</style>
+<textarea id="field" spellcheck="true" style="top: 0; width: 600px; height: 60px; font: 24px sans-serif">le wrold</textarea>
+<p id="paragraph" contenteditable="true" spellcheck="true" style="top: 200px">la tablaeu</p>)";
+
+// The menu the view shows, with its items' actions, until it is closed.
+struct ShownMenu {
+  std::vector<Item> items;
+  bool shown = false;
+};
+
+GtkMenu* open_menu(WebKitWebView* view) {
+  for (GList* it = gtk_menu_get_for_attach_widget(GTK_WIDGET(view)); it; it = it->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(it->data))) return GTK_MENU(it->data);
+  return nullptr;
+}
+
+// Right-clicks at (x, y), lets the menu show, and runs the item of `action` in it; false when the
+// menu had none or it was greyed out.
+bool run_menu_item(WebKitWebView* view, double x, double y, WebKitContextMenuAction action) {
+  ShownMenu menu;
+  const gulong handler = g_signal_connect_after(
+      view, "context-menu",
+      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* shown, GdkEvent*, WebKitHitTestResult*, gpointer data) {
+        auto* menu = static_cast<ShownMenu*>(data);
+        menu->items = items_of(shown);
+        menu->shown = true;
+        return FALSE;
+      }),
+      &menu);
+  click_page_at(view, x, y, 3);
+  run_until([&] { return menu.shown && open_menu(view); });
+  g_signal_handler_disconnect(view, handler);
+  const auto item = std::ranges::find_if(menu.items, [&](const Item& item) { return item.action == action; });
+  const bool ran = item != menu.items.end() && item->run && g_action_get_enabled(item->run.get());
+  if (ran) g_action_activate(item->run.get(), nullptr);
+  run_for(300ms);
+  if (GtkMenu* shown = open_menu(view)) gtk_menu_popdown(shown);
+  run_for(300ms);
+  return ran;
+}
+
+// Whether the spell checker flags the word at (x, y): its menu offers guesses or none found.
+bool flagged_at(WebKitWebView* view, double x, double y) {
+  const auto menu = menu_at(view, x, y);
+  return menu.shown && (has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) ||
+                        has(*menu.shown, WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND));
+}
+
+// Whether one of the user's word lists in `folder` holds `word`.
+bool word_lists_hold(const std::string& folder, const std::string& word) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    std::ifstream list(entry.path());
+    for (std::string line; std::getline(list, line);)
+      if (line == word) return true;
+  }
+  return false;
+}
+
+TEST_F(ContextMenu, IgnoringAndLearningActOnTheWordUnderThePointerWithoutSelectingItFirst) {
+  app_ = build_app(test_context({{"/spelling.html", kSpellingPage}}, "spelling.html"));
+  ASSERT_TRUE(wait_for_page(*app_, "celdor://localhost/spelling.html"));
+  WebKitWebView* view = main_view(*app_);
+  struct Case {
+    const char* word;
+    double x, y;  // on the word
+    WebKitContextMenuAction action;
+  };
+  const Case cases[] = {
+      {"wrold", 60, 20, WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING},
+      {"tablaeu", 70, 215, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING},
+  };
+  for (const Case& with : cases) {
+    SCOPED_TRACE(with.word);
+    // Nothing selected, not even the field focused: the pointer alone says which word.
+    ASSERT_TRUE(run_script(view, "getSelection().removeAllRanges(); document.activeElement.blur(); return true;").ok);
+    EXPECT_TRUE(run_until([&] { return flagged_at(view, with.x, with.y); }, 10s));
+    EXPECT_TRUE(run_menu_item(view, with.x, with.y, with.action));
+    EXPECT_TRUE(run_until([&] { return !flagged_at(view, with.x, with.y); }, 10s));
+  }
+  // A learnt word is kept in the user's word lists; an ignored one is not.
+  const std::string words = data_dir_.file("data/com.kelvanto.celdor/spelling");
+  EXPECT_TRUE(word_lists_hold(words, "wrold"));
+  EXPECT_FALSE(word_lists_hold(words, "tablaeu"));
+  // The words around them were left as they were.
+  EXPECT_EQ(run_script(view, "return document.getElementById('field').value;").value, R"("le wrold")");
+  EXPECT_EQ(run_script(view, "return document.getElementById('paragraph').textContent;").value, R"("la tablaeu")");
 }
 
 }  // namespace

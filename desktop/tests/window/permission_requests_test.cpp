@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/browsing/desktop_notifications.hpp"
 #include "support/harness.hpp"
 #include "support/session_bus.hpp"
 
@@ -23,9 +24,10 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>clipboard</title><body st
 // Asks to notify when clicked, and notifies when allowed.
 constexpr const char* kNotifyingPage = R"(<!DOCTYPE html><title>notify</title><body style="height: 100vh"><script>
   window.asked = null;
+  window.clicked = false;
   addEventListener("click", () => Notification.requestPermission().then((answer) => {
     asked = answer;
-    if (answer === "granted") new Notification("Tableau enregistré", {body: "ventes.csv"});
+    if (answer === "granted") new Notification("Tableau enregistré", {body: "ventes.csv"}).onclick = () => clicked = true;
   }));
 </script>)";
 
@@ -82,12 +84,18 @@ TEST_F(PermissionRequests, TheClipboardIsReadByTheProgramsPagesAndTheTrustedServ
   }
 }
 
+// One Notify call, as the desktop's service received it.
+struct Notified {
+  std::string app_name, app_icon, summary, body, desktop_entry;
+  std::vector<std::string> actions;
+};
+
 TEST_F(PermissionRequests, NotificationsFromTheTrustedServerReachTheDesktopAndNoOthers) {
   server_.add_page("/notify", kNotifyingPage);
   PrivateSessionBus bus;
   // The engine waits for the service's answers on the main thread: it answers on its own.
   std::mutex mutex;
-  std::vector<std::pair<std::string, std::string>> shown;  // summary, body
+  std::vector<Notified> shown;
   const auto shown_now = [&] {
     std::lock_guard lock(mutex);
     return shown;
@@ -96,16 +104,24 @@ TEST_F(PermissionRequests, NotificationsFromTheTrustedServerReachTheDesktopAndNo
       bus.address(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsInterface,
       [&](const std::string& method, GVariant* parameters) -> GVariant* {
         if (method == "GetCapabilities") {
-          const char* capabilities[] = {"body", nullptr};
+          const char* capabilities[] = {"body", "actions", nullptr};
           return g_variant_new("(^as)", capabilities);
         }
         if (method == "GetServerInformation") return g_variant_new("(ssss)", "test", "test", "1", "1.2");
         if (method == "Notify") {
-          const char *summary = nullptr, *body = nullptr;
-          g_variant_get_child(parameters, 3, "&s", &summary);
-          g_variant_get_child(parameters, 4, "&s", &body);
+          const char *app_name = nullptr, *app_icon = nullptr, *summary = nullptr, *body = nullptr;
+          const char** actions = nullptr;
+          GVariant* hints = nullptr;
+          g_variant_get(parameters, "(&su&s&s&s^a&s@a{sv}i)", &app_name, nullptr, &app_icon, &summary, &body, &actions,
+                        &hints, nullptr);
+          Notified notified{app_name, app_icon, summary, body, "", {}};
+          const char* entry = nullptr;
+          if (g_variant_lookup(hints, "desktop-entry", "&s", &entry)) notified.desktop_entry = entry;
+          for (const char** action = actions; action && *action; ++action) notified.actions.emplace_back(*action);
+          g_free(actions);
+          g_variant_unref(hints);
           std::lock_guard lock(mutex);
-          shown.emplace_back(summary, body);
+          shown.push_back(std::move(notified));
           return g_variant_new("(u)", static_cast<guint32>(shown.size()));
         }
         return nullptr;
@@ -137,7 +153,18 @@ TEST_F(PermissionRequests, NotificationsFromTheTrustedServerReachTheDesktopAndNo
     ASSERT_TRUE(wait_for_page(*app, server_.url("/notify")));
     EXPECT_EQ(ask(*app), "\"granted\"");
     ASSERT_TRUE(run_until([&] { return !shown_now().empty(); }));
-    EXPECT_EQ(shown_now().front(), (std::pair<std::string, std::string>{"Tableau enregistré", "ventes.csv"}));
+    const Notified notified = shown_now().front();
+    EXPECT_EQ(notified.summary, "Tableau enregistré");
+    EXPECT_EQ(notified.body, "ventes.csv");
+    // In the program's name, with its icon and launcher, and a French action.
+    const auto& config = app->context().config;
+    EXPECT_EQ(notified.app_name, config.identity.product_name);
+    EXPECT_EQ(notified.app_icon, "kelvanto-celdor");
+    EXPECT_EQ(notified.desktop_entry, "kelvanto-celdor");
+    EXPECT_EQ(notified.actions, (std::vector<std::string>{"default", platform::kNotificationAction}));
+    // A click on it reaches the page.
+    notifications.emit("org.freedesktop.Notifications", "ActionInvoked", g_variant_new("(us)", 1u, "default"));
+    EXPECT_TRUE(run_until([&] { return run_script(main_view(*app), "return clicked;").value == "true"; }));
   }
 }
 

@@ -51,8 +51,9 @@ TEST_F(Shortcuts, CtrlFOpensTheFindBarWhichFindsAndClosesWithEscape) {
   press_key(view, GDK_KEY_f, GDK_CONTROL_MASK);
   ASSERT_TRUE(run_until([&] { return window.find_bar().is_open(); }));
   type(view, "table");
-  EXPECT_TRUE(run_until([&] { return window.find_bar().status() == "3 résultats"; })) << window.find_bar().status();
+  EXPECT_TRUE(run_until([&] { return window.find_bar().status() == "1 sur 3"; })) << window.find_bar().status();
   press_key(view, GDK_KEY_Return, GDK_SHIFT_MASK);  // the previous match: the count stays
+  EXPECT_TRUE(run_until([&] { return window.find_bar().status() == "3 sur 3"; })) << window.find_bar().status();
   type(view, "x");
   EXPECT_TRUE(run_until([&] { return window.find_bar().status() == "Aucun résultat"; })) << window.find_bar().status();
   press_key(view, GDK_KEY_Escape);
@@ -60,6 +61,59 @@ TEST_F(Shortcuts, CtrlFOpensTheFindBarWhichFindsAndClosesWithEscape) {
   EXPECT_TRUE(gtk_widget_has_focus(view));
   // The page saw none of the keys typed in the bar.
   EXPECT_EQ(run_script(window.web_view(), "return keys;").value, R"(["Ctrl+f"])");
+}
+
+// Where the find bar's field lies in the window.
+int field_x(GtkWidget* view) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+  GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  int x = -1, y = -1;
+  if (field) gtk_widget_translate_coordinates(field, toplevel, 0, 0, &x, &y);
+  return x;
+}
+
+TEST_F(Shortcuts, TheFindBarSaysWhichMatchIsShownAndItsFieldStaysPut) {
+  auto& window = open("");
+  GtkWidget* view = GTK_WIDGET(window.web_view());
+  press_key(view, GDK_KEY_f, GDK_CONTROL_MASK);
+  ASSERT_TRUE(run_until([&] { return window.find_bar().is_open(); }));
+  struct Step {
+    const char* typed;  // text typed, or nothing
+    guint key;          // a key pressed after it, or 0
+    GdkModifierType state;
+    const char* status;
+  };
+  const auto none = GdkModifierType(0);
+  const Step steps[] = {
+      {"table", 0, none, "1 sur 3"},               // "table", "tables", "TABLE"
+      {nullptr, GDK_KEY_Return, none, "2 sur 3"},  // the next one
+      {nullptr, GDK_KEY_Return, none, "3 sur 3"},
+      {nullptr, GDK_KEY_Return, none, "1 sur 3"},            // round to the first
+      {nullptr, GDK_KEY_Return, GDK_SHIFT_MASK, "3 sur 3"},  // and back to the last
+      {nullptr, GDK_KEY_Return, GDK_SHIFT_MASK, "2 sur 3"},
+      {nullptr, GDK_KEY_KP_Enter, none, "3 sur 3"},
+      {"s", 0, none, "1 sur 1"},                   // a new text counts from its first match
+      {nullptr, GDK_KEY_Return, none, "1 sur 1"},  // the only one stays the only one
+      {nullptr, GDK_KEY_BackSpace, none, "1 sur 3"},
+      {nullptr, GDK_KEY_Return, none, "2 sur 3"},
+      {"x", 0, none, "Aucun résultat"},
+      {nullptr, GDK_KEY_Return, none, "Aucun résultat"},
+      {nullptr, GDK_KEY_BackSpace, none, "1 sur 3"},
+  };
+  std::vector<int> positions;
+  for (const Step& step : steps) {
+    if (step.typed) type(view, step.typed);
+    if (step.key) press_key(view, step.key, step.state);
+    EXPECT_TRUE(run_until([&] { return window.find_bar().status() == step.status; }))
+        << (step.typed ? step.typed : gdk_keyval_name(step.key)) << ": " << window.find_bar().status();
+    run_for(200ms);  // an answer that would change it, and the layout
+    EXPECT_EQ(window.find_bar().status(), step.status);
+    positions.push_back(field_x(view));
+  }
+  // Whatever the bar says, its field does not move.
+  EXPECT_GE(positions.front(), 0);
+  EXPECT_TRUE(std::ranges::all_of(positions, [&](int x) { return x == positions.front(); }))
+      << testing::PrintToString(positions);
 }
 
 TEST_F(Shortcuts, APageThatHandlesCtrlFKeepsIt) {

@@ -29,10 +29,11 @@ std::vector<std::string> languages_for(const char* language_variable) {
 
 TEST(Spelling, FollowsTheLocaleOrFallsBackToFrenchAndEnglish) {
   using Languages = std::vector<std::string>;
-  EXPECT_EQ(languages_for("fr_CA"), (Languages{"fr_CA", "fr"}));
-  EXPECT_EQ(languages_for("en_US:fr_BE"), (Languages{"en_US", "fr_BE", "fr"}));  // no plain "en" dictionary
-  EXPECT_EQ(languages_for("de_DE"), (Languages{"fr_FR", "en_US"}));              // no German dictionary here
-  EXPECT_EQ(languages_for(nullptr), (Languages{"fr_FR", "en_US"}));              // the C locale
+  // One dictionary per language: "fr" beside "fr_CA" would offer every suggestion twice.
+  EXPECT_EQ(languages_for("fr_CA"), (Languages{"fr_CA"}));
+  EXPECT_EQ(languages_for("en_US:fr_BE"), (Languages{"en_US", "fr_BE"}));
+  EXPECT_EQ(languages_for("de_DE"), (Languages{"fr_FR", "en_US"}));  // no German dictionary here
+  EXPECT_EQ(languages_for(nullptr), (Languages{"fr_FR", "en_US"}));  // the C locale
 }
 
 // Whether `folder` holds a word list (Enchant writes one per dictionary it opens, empty at first).
@@ -74,7 +75,7 @@ TEST(Spelling, KeepsTheUsersWordsInTheProgramsFolderOrTheOneTheUserNamed) {
                                      {std::string(platform::kSpellingFolderVariable), chosen}});
     // No assertion stops the test before the program is ended below.
     EXPECT_TRUE(run_until([&] { return server.received("/editeur"); }, 30s));
-    // The dictionaries open at the user's first click in the window.
+    // The dictionaries open once the page is shown; the user's click in the window changes nothing.
     EXPECT_TRUE(run_until([&] { return click_window_of(child.pid); }, 10s));
     EXPECT_TRUE(run_until([&] { return has_word_lists(home.file(with.words)); }, 30s));
     EXPECT_FALSE(std::filesystem::exists(home.file(".config/enchant")));

@@ -1,8 +1,6 @@
 #include "platform/browsing/spelling.hpp"
 
-#include <algorithm>
-#include <string_view>
-
+#include "platform/browsing/spelling_languages.hpp"
 #include "platform/core/website_data.hpp"
 #include "platform/window/window.hpp"
 
@@ -39,14 +37,9 @@ void keep_spelling_words_in_data_folder(const Context& context) {
 }
 
 std::vector<std::string> locale_languages() {
-  std::vector<std::string> languages;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) {
-    const std::string_view language(*name);
-    if (language.empty() || language == "C" || language == "POSIX") continue;
-    if (language.find_first_of(".@") != std::string_view::npos) continue;
-    if (std::ranges::find(languages, language) == languages.end()) languages.emplace_back(language);
-  }
-  return languages;
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  return spelling_languages(names);
 }
 
 void enable_spell_checking(WebKitWebContext* context) {
@@ -58,17 +51,43 @@ void enable_spell_checking(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_languages(context, as_strv({"fr_FR", "en_US"}).data());
 }
 
-void SpellingOnFirstInput::watch(Window& window) {
-  for (const char* signal : {"key-press-event", "button-press-event"})
-    g_signal_connect(window.web_view(), signal, G_CALLBACK(&SpellingOnFirstInput::on_input), this);
+SpellingAfterFirstPage::~SpellingAfterFirstPage() {
+  if (idle_) g_source_remove(idle_);
 }
 
-gboolean SpellingOnFirstInput::on_input(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<SpellingOnFirstInput*>(data);
-  if (!self->enabled_) {
-    self->enabled_ = true;
-    enable_spell_checking(self->context_);
-  }
+void SpellingAfterFirstPage::watch(Window& window) {
+  g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(&SpellingAfterFirstPage::on_load_changed), this);
+  g_signal_connect(window.web_view(), "button-press-event", G_CALLBACK(&SpellingAfterFirstPage::on_button_press), this);
+}
+
+void SpellingAfterFirstPage::enable() {
+  if (idle_) g_source_remove(idle_);
+  idle_ = 0;
+  if (enabled_) return;
+  enabled_ = true;
+  enable_spell_checking(context_);
+}
+
+// After what is already waiting (the page's drawing, the user's input), not in its way.
+void SpellingAfterFirstPage::enable_when_idle() {
+  if (!enabled_ && !idle_) idle_ = g_idle_add_full(G_PRIORITY_LOW, &SpellingAfterFirstPage::on_idle, this, nullptr);
+}
+
+gboolean SpellingAfterFirstPage::on_idle(gpointer data) {
+  auto* self = static_cast<SpellingAfterFirstPage*>(data);
+  self->idle_ = 0;
+  self->enable();
+  return G_SOURCE_REMOVE;
+}
+
+void SpellingAfterFirstPage::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<SpellingAfterFirstPage*>(data)->enable_when_idle();
+}
+
+gboolean SpellingAfterFirstPage::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<SpellingAfterFirstPage*>(data);
+  if (event->button == GDK_BUTTON_SECONDARY) self->enable();
+  else self->enable_when_idle();
   return FALSE;  // the event goes on to the page
 }
 

@@ -21,8 +21,8 @@ inline constexpr const char* kSpellingFolderName = "spelling";
 // one: call this before the first window. It changes the environment, best before other threads run.
 void keep_spelling_words_in_data_folder(const Context& context);
 
-// The languages of the user's locale, most wanted first, as dictionary names ("fr_FR", "fr"):
-// from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, without encodings, modifiers, "C" or "POSIX".
+// The languages of the user's locale, most wanted first, as dictionary names, one per language
+// (see spelling_languages.hpp): from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
 std::vector<std::string> locale_languages();
 
 // Turns spell checking on in the languages of the locale that have a dictionary installed, or in
@@ -31,23 +31,31 @@ void enable_spell_checking(WebKitWebContext* context);
 
 class Window;
 
-// Turns spell checking on at the user's first key or click in a window. Loading the dictionaries
-// takes the main thread over a tenth of a second and the process some 20 MiB: a window opened
-// only to be read never pays for them, and none pays while it starts.
-class SpellingOnFirstInput {
+// Turns spell checking on once a window has shown its first page and the program has nothing else
+// to do. Loading the dictionaries holds the main thread a tenth of a second or more (several on a
+// busy machine); at the user's first click, as it once was, the keys typed at once could reach the
+// page before the click did and be lost. A right-click that comes first turns it on at once, so
+// that the word under it already has guesses.
+class SpellingAfterFirstPage {
  public:
-  explicit SpellingOnFirstInput(WebKitWebContext* context) : context_(context) {}
-  SpellingOnFirstInput(const SpellingOnFirstInput&) = delete;
-  SpellingOnFirstInput& operator=(const SpellingOnFirstInput&) = delete;
+  explicit SpellingAfterFirstPage(WebKitWebContext* context) : context_(context) {}
+  ~SpellingAfterFirstPage();
+  SpellingAfterFirstPage(const SpellingAfterFirstPage&) = delete;
+  SpellingAfterFirstPage& operator=(const SpellingAfterFirstPage&) = delete;
 
   void watch(Window& window);
 
  private:
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   // Before the page gets the event, so that the word under a right-click already has guesses.
-  static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_idle(gpointer self);
+  void enable();
+  void enable_when_idle();
 
   WebKitWebContext* context_;
   bool enabled_ = false;
+  guint idle_ = 0;
 };
 
 }  // namespace celdor::platform

@@ -179,6 +179,7 @@ void LoadFailures::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
   }
   if (failures->shows_page(view) || address.empty()) webkit_web_view_reload(view);
   else webkit_web_view_load_uri(view, address.c_str());
+  watched->window->notice().show(std::string(kReloadedAfterCrashNotice));
 }
 
 void LoadFailures::on_view_destroyed(GtkWidget* view, gpointer self) {

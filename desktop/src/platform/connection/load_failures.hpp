@@ -12,8 +12,9 @@
 // plain "could not be loaded", without a form or a retry. A web
 // process that ends without being asked to is started again on the same address; if it ends again
 // within 30 s, the connection page says so instead, so that a page that kills its process cannot
-// loop. Network changes reach that page as an event, for it to retry at once. A process that stops
-// answering gets the bar of unresponsive_bar.hpp, whose "Recharger" ends it and loads the page anew.
+// loop. The page loaded again comes with a notice that what was not saved may be lost. Network
+// changes reach that page as an event, for it to retry at once. A process that stops answering
+// gets the bar of unresponsive_bar.hpp, whose "Recharger" ends it and loads the page anew.
 #pragma once
 
 #include <gio/gio.h>
@@ -43,6 +44,9 @@ inline constexpr std::string_view kCauseElsewhere = "elsewhere";  // an address 
 
 // The notice over a page kept after an address that is not the server's failed to load.
 inline constexpr std::string_view kLoadFailedNotice = "Impossible de charger {}";
+// The notice over a page loaded again after its web process ended by itself.
+inline constexpr std::string_view kReloadedAfterCrashNotice =
+    "La page s'est arrêtée et a été rechargée : ce qui n'était pas enregistré a pu être perdu.";
 
 // The event the connection page hears when the network comes back or changes.
 inline constexpr std::string_view kNetworkChangedEvent = "celdor://network-changed";

@@ -1,11 +1,24 @@
 #include "platform/connection/unresponsive_bar.hpp"
 
+#include <algorithm>
+
 #include "platform/window/foot_bar.hpp"
 
 namespace celdor::platform {
+namespace {
 
-UnresponsiveBar::UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::function<void()> reload)
-    : view_(view), reload_(std::move(reload)) {
+using std::chrono::milliseconds;
+
+// As often as the page is asked; a shorter delay (in tests) asks more often.
+milliseconds probe_interval(milliseconds delay) {
+  return std::clamp(delay / 10, milliseconds(100), milliseconds(1000));
+}
+
+}  // namespace
+
+UnresponsiveBar::UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::function<void()> reload,
+                                 milliseconds delay)
+    : view_(view), reload_(std::move(reload)), delay_(delay), probes_(adopt(g_cancellable_new())) {
   wait_ = GTK_BUTTON(gtk_button_new_with_label(kUnresponsiveWait));
   reload_button_ = GTK_BUTTON(gtk_button_new_with_label(kUnresponsiveReload));
   g_signal_connect(wait_, "clicked", G_CALLBACK(&UnresponsiveBar::on_wait), this);
@@ -13,10 +26,15 @@ UnresponsiveBar::UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::
   box_ = add_foot_bar(overlay, {gtk_label_new(kUnresponsiveText), GTK_WIDGET(wait_), GTK_WIDGET(reload_button_)});
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(&UnresponsiveBar::on_responsive_changed),
                    this);
+  probe_timer_ =
+      g_timeout_add(static_cast<guint>(probe_interval(delay_).count()), &UnresponsiveBar::on_probe_time, this);
 }
 
 UnresponsiveBar::~UnresponsiveBar() {
   stop_waiting();
+  g_source_remove(probe_timer_);
+  // A probe still on its way finishes as cancelled and no longer reaches this object.
+  g_cancellable_cancel(probes_.get());
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(wait_, this);
   g_signal_handlers_disconnect_by_data(reload_button_, this);
@@ -25,8 +43,7 @@ UnresponsiveBar::~UnresponsiveBar() {
 
 void UnresponsiveBar::start_waiting() {
   stop_waiting();
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(kUnresponsiveDelay);
-  timer_ = g_timeout_add(static_cast<guint>(delay.count()), &UnresponsiveBar::on_delay_over, this);
+  timer_ = g_timeout_add(static_cast<guint>(delay_.count()), &UnresponsiveBar::on_delay_over, this);
 }
 
 void UnresponsiveBar::stop_waiting() {
@@ -34,14 +51,15 @@ void UnresponsiveBar::stop_waiting() {
   timer_ = 0;
 }
 
+void UnresponsiveBar::answered() {
+  stop_waiting();
+  gtk_widget_hide(box_);
+}
+
 void UnresponsiveBar::on_responsive_changed(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<UnresponsiveBar*>(data);
-  if (webkit_web_view_get_is_web_process_responsive(self->view_)) {
-    self->stop_waiting();
-    gtk_widget_hide(self->box_);
-  } else {
-    self->start_waiting();
-  }
+  if (webkit_web_view_get_is_web_process_responsive(self->view_)) self->answered();
+  else self->start_waiting();
 }
 
 gboolean UnresponsiveBar::on_delay_over(gpointer data) {
@@ -51,10 +69,38 @@ gboolean UnresponsiveBar::on_delay_over(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// One probe at a time: while it goes unanswered, it says since when the page has been silent.
+gboolean UnresponsiveBar::on_probe_time(gpointer data) {
+  auto* self = static_cast<UnresponsiveBar*>(data);
+  if (self->probe_sent_) {
+    if (Clock::now() - *self->probe_sent_ >= self->delay_) gtk_widget_show(self->box_);
+    return G_SOURCE_CONTINUE;
+  }
+  // A window nobody sees needs no bar, and its page need not be woken.
+  if (!gtk_widget_get_mapped(GTK_WIDGET(self->view_))) return G_SOURCE_CONTINUE;
+  self->probe_sent_ = Clock::now();
+  webkit_web_view_evaluate_javascript(self->view_, "0", -1, nullptr, nullptr, self->probes_.get(),
+                                      &UnresponsiveBar::on_probe_answered, self);
+  return G_SOURCE_CONTINUE;
+}
+
+// Any answer will do, an error too (a load that replaced the page, a process that ended): the page
+// is no longer stuck.
+void UnresponsiveBar::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* raw_error = nullptr;
+  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+  const GErrorPtr error(raw_error);
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  auto* self = static_cast<UnresponsiveBar*>(data);
+  self->probe_sent_.reset();
+  self->answered();
+}
+
 // Waiting hides the bar for as long again.
 void UnresponsiveBar::on_wait(GtkButton*, gpointer data) {
   auto* self = static_cast<UnresponsiveBar*>(data);
   gtk_widget_hide(self->box_);
+  if (self->probe_sent_) self->probe_sent_ = Clock::now();
   self->start_waiting();
 }
 

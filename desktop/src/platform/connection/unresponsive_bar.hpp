@@ -1,6 +1,8 @@
 // A page whose web process stops answering (an endless script, a process stuck) does not leave the
 // user facing a frozen window: after 10 s, a bar at the foot of the window says so and offers to
-// wait or to reload. It goes away by itself when the page answers again.
+// wait or to reload. It goes away by itself when the page answers again. The engine notices a
+// stuck page only when it sends it input, and not every input (a click is not enough): while the
+// window is shown, the bar asks the page itself, every second, to run a script of nothing.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,6 +10,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+#include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
 
@@ -18,15 +23,23 @@ inline constexpr auto kUnresponsiveDelay = std::chrono::seconds(10);
 
 class UnresponsiveBar {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // Adds the (hidden) bar over `overlay`'s main child and watches `view`; `reload` runs when the
-  // user asks for it.
-  UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::function<void()> reload);
+  // user asks for it. The bar shows when the page has not answered for `delay`.
+  UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::function<void()> reload,
+                  std::chrono::milliseconds delay = kUnresponsiveDelay);
   ~UnresponsiveBar();  // removes it
   UnresponsiveBar(const UnresponsiveBar&) = delete;
   UnresponsiveBar& operator=(const UnresponsiveBar&) = delete;
 
+  bool shown() const { return gtk_widget_get_visible(box_); }
+
  private:
   static void on_responsive_changed(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_probe_time(gpointer self);
+  static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
+  void answered();
   static gboolean on_delay_over(gpointer self);
   static void on_wait(GtkButton*, gpointer self);
   static void on_reload(GtkButton*, gpointer self);
@@ -39,7 +52,11 @@ class UnresponsiveBar {
   GtkButton* wait_;
   GtkButton* reload_button_;
   std::function<void()> reload_;
+  std::chrono::milliseconds delay_;
   guint timer_ = 0;
+  guint probe_timer_ = 0;
+  GObjectPtr<GCancellable> probes_;              // cancelled with the bar
+  std::optional<Clock::time_point> probe_sent_;  // the probe on its way, if any
 };
 
 }  // namespace celdor::platform

@@ -56,6 +56,7 @@ Application::~Application() {
   external_links_.reset();
   context_menu_.reset();
   permission_requests_.reset();
+  notifications_.reset();
   file_inputs_.reset();
   popups_.reset();
   windows_.clear();
@@ -89,9 +90,13 @@ std::expected<void, std::string> Application::start() {
   external_links_ = std::make_unique<ExternalLinks>(*this);
   context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
   permission_requests_ = std::make_unique<PermissionRequests>(*this);
+  // The packaging names the launcher and the icons after the package.
+  const auto& config = context_.config;
+  notifications_ = std::make_unique<DesktopNotifications>(
+      *this, NotifierIdentity{config.identity.product_name, config.package.name, config.package.name});
   file_inputs_ = std::make_unique<FileInputs>(*this);
   popups_ = std::make_unique<Popups>([this](Window& opener) { return open_popup(opener); });
-  spelling_ = std::make_unique<SpellingOnFirstInput>(web_context_.get());
+  spelling_ = std::make_unique<SpellingAfterFirstPage>(web_context_.get());
 
   for (const auto& service : services_) service->setup(*this);
 
@@ -116,6 +121,7 @@ void Application::watch(Window& window) {
   external_links_->watch(window);
   context_menu_->watch(window);
   permission_requests_->watch(window);
+  notifications_->watch(window);
   file_inputs_->watch(window);
   popups_->watch(window);
   spelling_->watch(window);

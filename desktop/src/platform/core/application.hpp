@@ -11,6 +11,7 @@
 
 #include "platform/bridge/invoke.hpp"
 #include "platform/browsing/context_menu.hpp"
+#include "platform/browsing/desktop_notifications.hpp"
 #include "platform/browsing/external_links.hpp"
 #include "platform/browsing/file_inputs.hpp"
 #include "platform/browsing/permission_requests.hpp"
@@ -109,9 +110,10 @@ class Application {
   std::unique_ptr<ExternalLinks> external_links_;
   std::unique_ptr<ContextMenu> context_menu_;
   std::unique_ptr<PermissionRequests> permission_requests_;
+  std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<FileInputs> file_inputs_;
   std::unique_ptr<Popups> popups_;
-  std::unique_ptr<SpellingOnFirstInput> spelling_;
+  std::unique_ptr<SpellingAfterFirstPage> spelling_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;

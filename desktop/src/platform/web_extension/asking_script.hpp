@@ -1,6 +1,7 @@
-// The two small scripts by which the web process learns who asks: both run before any script of
-// the document, each a function of one native function that names the running document to the
-// UI process.
+// The small scripts the web process runs in every document before any script of the page's: two
+// by which it learns who asks, each a function of one native function that names the running
+// document to the UI process, and one that readies the word under a context menu for the spell
+// checker.
 #pragma once
 
 namespace celdor::platform {
@@ -50,6 +51,40 @@ inline constexpr const char* kAskingScript = R"((function (ask) {
     wrap(Clipboard.prototype, "readText", "clipboard");
   }
   if (typeof Notification === "function") wrap(Notification, "requestPermission", "notifications");
+}))";
+
+// Run in the program's own script world: a right-click in an editable field with no text selected
+// selects the word under the pointer before the engine builds its menu, whose "ignore" and "learn"
+// items act on the selection and are greyed out without one. The caret the right-click placed, or
+// the point's caret outside text fields, says which word.
+inline constexpr const char* kWordUnderMenuScript = R"((function () {
+  "use strict";
+  const letter = /[\p{L}\p{M}\p{N}'’-]/u;
+  const wordAround = (text, offset) => {
+    let start = offset, end = offset;
+    while (start > 0 && letter.test(text[start - 1])) --start;
+    while (end < text.length && letter.test(text[end])) ++end;
+    return start < end ? [start, end] : null;
+  };
+  const isTextField = (node) => (node instanceof HTMLTextAreaElement) ||
+    (node instanceof HTMLInputElement && /^(text|search|email|url|tel)?$/.test(node.type));
+  addEventListener("contextmenu", (event) => {
+    if (!event.isTrusted) return;
+    const target = event.target;
+    if (isTextField(target)) {
+      if (target.readOnly || target.disabled || target.selectionStart !== target.selectionEnd) return;
+      const word = wordAround(target.value, target.selectionStart);
+      if (word) target.setSelectionRange(word[0], word[1]);
+      return;
+    }
+    if (!(target instanceof HTMLElement) || !target.isContentEditable) return;
+    const selection = getSelection();
+    if (!selection || (selection.rangeCount && !selection.isCollapsed)) return;
+    const caret = document.caretRangeFromPoint(event.clientX, event.clientY);
+    if (!caret || caret.startContainer.nodeType !== Node.TEXT_NODE) return;
+    const word = wordAround(caret.startContainer.data, caret.startOffset);
+    if (word) selection.setBaseAndExtent(caret.startContainer, word[0], caret.startContainer, word[1]);
+  }, { capture: true });
 }))";
 
 }  // namespace celdor::platform

@@ -377,6 +377,18 @@ GObjectPtr<JSCValue> run_with_native(JSCContext* context, std::string_view scrip
   return result;
 }
 
+// Runs `script`, a function of nothing, in `context`.
+void run_plain(JSCContext* context, std::string_view script, const char* source) {
+  auto factory = adopt(
+      jsc_context_evaluate_with_source_uri(context, script.data(), static_cast<gssize>(script.size()), source, 1));
+  if (factory && jsc_value_is_function(factory.get()))
+    adopt(jsc_value_function_call(factory.get(), G_TYPE_NONE));  // its result goes at once
+  if (JSCException* exception = jsc_context_get_exception(context)) {
+    g_warning("%s: %s", source, jsc_exception_get_message(exception));
+    jsc_context_clear_exception(context);
+  }
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   Extension& extension = *extension_state;
   auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
@@ -398,6 +410,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                   G_CALLBACK(on_ask), 1, target);
   run_with_native(context.get(), celdor::platform::kAskingScript, "celdor://localhost/asking.js", G_CALLBACK(on_ask), 1,
                   target);
+  run_plain(own_context.get(), celdor::platform::kWordUnderMenuScript, "celdor://localhost/word-under-menu.js");
   if (!extension.install_interface) return;
 
   // The function owns its target, which goes when the engine collects it.

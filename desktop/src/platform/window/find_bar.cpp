@@ -4,6 +4,8 @@ namespace celdor::platform {
 namespace {
 
 constexpr guint kMostMatchesCounted = 1000;
+// The status's widest text, "Plus de 1000 résultats": the field beside it never moves.
+constexpr gint kStatusWidth = 22;
 constexpr auto kFindOptions =
     static_cast<WebKitFindOptions>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 
@@ -36,6 +38,8 @@ void FindBar::build() {
   bar_ = GTK_SEARCH_BAR(g_object_ref_sink(gtk_search_bar_new()));
   entry_ = GTK_ENTRY(gtk_search_entry_new());
   status_ = GTK_LABEL(gtk_label_new(nullptr));
+  gtk_label_set_width_chars(status_, kStatusWidth);
+  gtk_label_set_xalign(status_, 0);
   gtk_entry_set_placeholder_text(entry_, "Rechercher dans la page");
   gtk_entry_set_width_chars(entry_, 30);
   GtkWidget* previous = arrow_button("go-up-symbolic", "Résultat précédent (Maj+Entrée)");
@@ -77,26 +81,42 @@ bool FindBar::is_open() const { return bar_ && gtk_search_bar_get_search_mode(ba
 
 std::string FindBar::status() const { return status_ ? gtk_label_get_text(status_) : ""; }
 
+void FindBar::forget_matches() {
+  asked_.clear();
+  matches_ = 0;
+  shown_ = 0;
+  gtk_label_set_text(status_, "");
+}
+
+void FindBar::show_position() {
+  std::string text;
+  if (matches_ > kMostMatchesCounted) text = "Plus de " + std::to_string(kMostMatchesCounted) + " résultats";
+  else text = std::to_string(shown_) + " sur " + std::to_string(matches_);
+  gtk_label_set_text(status_, text.c_str());
+}
+
 void FindBar::on_changed(GtkSearchEntry*, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
   const char* text = gtk_entry_get_text(self->entry_);
   if (!*text) {
     webkit_find_controller_search_finish(self->finder_.get());
-    gtk_label_set_text(self->status_, "");
+    self->forget_matches();
     return;
   }
+  self->asked_.push_back(Asked::search);
   webkit_find_controller_search(self->finder_.get(), text, kFindOptions, kMostMatchesCounted);
 }
 
-void FindBar::on_next(GtkWidget*, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
-  if (*gtk_entry_get_text(self->entry_)) webkit_find_controller_search_next(self->finder_.get());
+void FindBar::move(bool forward) {
+  if (!*gtk_entry_get_text(entry_) || (matches_ == 0 && asked_.empty())) return;
+  asked_.push_back(forward ? Asked::next : Asked::previous);
+  if (forward) webkit_find_controller_search_next(finder_.get());
+  else webkit_find_controller_search_previous(finder_.get());
 }
 
-void FindBar::on_previous(GtkWidget*, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
-  if (*gtk_entry_get_text(self->entry_)) webkit_find_controller_search_previous(self->finder_.get());
-}
+void FindBar::on_next(GtkWidget*, gpointer data) { static_cast<FindBar*>(data)->move(true); }
+
+void FindBar::on_previous(GtkWidget*, gpointer data) { static_cast<FindBar*>(data)->move(false); }
 
 gboolean FindBar::on_entry_key(GtkWidget* entry, GdkEventKey* event, gpointer data) {
   const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
@@ -110,20 +130,36 @@ void FindBar::on_mode(GObject*, GParamSpec*, gpointer data) {
   if (self->is_open()) return;
   // Closed: the matches are no longer marked and the keys go back to the page.
   webkit_find_controller_search_finish(self->finder_.get());
-  gtk_label_set_text(self->status_, "");
+  self->forget_matches();
   gtk_widget_grab_focus(GTK_WIDGET(self->view_.get()));
 }
 
+// The first match of a new search is the one shown; the next and previous ones wrap round.
 void FindBar::on_found(WebKitFindController*, guint count, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
-  std::string text;
-  if (count > kMostMatchesCounted) text = "Plus de " + std::to_string(kMostMatchesCounted) + " résultats";
-  else text = std::to_string(count) + (count == 1 ? " résultat" : " résultats");
-  gtk_label_set_text(self->status_, text.c_str());
+  if (self->asked_.empty()) return;  // a search forgotten since
+  const Asked asked = self->asked_.front();
+  self->asked_.pop_front();
+  if (asked == Asked::search) {
+    self->matches_ = count;
+    self->shown_ = 1;
+  } else if (self->matches_ > 0) {
+    if (asked == Asked::next) self->shown_ = self->shown_ % self->matches_ + 1;
+    else self->shown_ = self->shown_ > 1 ? self->shown_ - 1 : self->matches_;
+  }
+  if (self->asked_.empty() && self->matches_ > 0) self->show_position();
 }
 
 void FindBar::on_not_found(WebKitFindController*, gpointer data) {
-  gtk_label_set_text(static_cast<FindBar*>(data)->status_, "Aucun résultat");
+  auto* self = static_cast<FindBar*>(data);
+  if (self->asked_.empty()) return;
+  const Asked asked = self->asked_.front();
+  self->asked_.pop_front();
+  if (asked == Asked::search) {
+    self->matches_ = 0;
+    self->shown_ = 0;
+  }
+  if (self->asked_.empty() && self->matches_ == 0) gtk_label_set_text(self->status_, "Aucun résultat");
 }
 
 }  // namespace celdor::platform

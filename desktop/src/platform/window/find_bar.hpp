@@ -1,10 +1,12 @@
 // The window's find bar: a search field above the page that finds text in it, as the user types.
-// Enter and Shift+Enter go to the next and previous match, Escape closes it.
+// Enter and Shift+Enter go to the next and previous match, wrapping round, and the bar says which
+// one is shown ("2 sur 5"); Escape closes it.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <string>
 
 #include "platform/core/gobject_ptr.hpp"
@@ -23,7 +25,7 @@ class FindBar {
   // Shows the bar with its text selected and the cursor in it.
   void open();
   bool is_open() const;
-  // What the bar says of the last search: "3 résultats", "Aucun résultat", or nothing.
+  // What the bar says of the match shown: "2 sur 3", "Aucun résultat", or nothing.
   std::string status() const;
 
  private:
@@ -35,6 +37,17 @@ class FindBar {
   static void on_mode(GObject*, GParamSpec*, gpointer self);
   static void on_found(WebKitFindController*, guint count, gpointer self);
   static void on_not_found(WebKitFindController*, gpointer self);
+  // Moves to the next or previous match, if there is a search.
+  void move(bool forward);
+  void forget_matches();
+  void show_position();
+
+  // What the engine was asked, oldest first: it answers each with found-text or failed-to-find-text,
+  // and says how many matches only to a new search (to the next or previous one, just "one").
+  enum class Asked { search, next, previous };
+  std::deque<Asked> asked_;
+  guint matches_ = 0;
+  guint shown_ = 0;  // which match is shown, from 1; 0: none
 
   GObjectPtr<WebKitWebView> view_;
   GtkWidget* slot_;  // a reference is held
