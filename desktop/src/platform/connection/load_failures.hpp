@@ -30,6 +30,7 @@
 
 namespace celdor::platform {
 
+class CertificateExceptions;
 class EventHub;
 class Window;
 
@@ -53,8 +54,9 @@ std::optional<std::string_view> network_cause(const GError* error);
 
 class LoadFailures {
  public:
-  // `page_url`: the program's connection page; empty leaves failures to the engine.
-  LoadFailures(EventHub& events, std::string page_url);
+  // `page_url`: the program's connection page; empty leaves failures to the engine. `certificates`
+  // is told of the server's certificates the engine refuses, and of where the program's pages go.
+  LoadFailures(EventHub& events, std::string page_url, CertificateExceptions& certificates);
   ~LoadFailures();
   LoadFailures(const LoadFailures&) = delete;
   LoadFailures& operator=(const LoadFailures&) = delete;
@@ -78,6 +80,7 @@ class LoadFailures {
   void reload_unresponsive(WebKitWebView* view);
   void show_page(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
   void failed(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
+  static std::string tried_address(const Watched& watched, std::string_view address);
   static bool is_servers(const Window& window, std::string_view address);
   bool shows_page(WebKitWebView* view) const;
   Watched* find(WebKitWebView* view);
@@ -94,6 +97,7 @@ class LoadFailures {
 
   EventHub& events_;
   std::string page_url_;
+  CertificateExceptions& certificates_;
   std::map<WebKitWebView*, Watched> watched_;
 };
 
