@@ -55,7 +55,7 @@ TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
   }
   // The connection page's own commands: the program's pages of the main window, never a server.
   const std::set<std::string> local_only = {"describe_server_url", "save_server_url", "use_server_url_for_this_run",
-                                            "describe_certificate", "trust_certificate"};
+                                            "probe_server", "describe_certificate", "trust_certificate"};
   for (const auto& command : local_only) {
     const auto grants = program_acl().check(command, kStartPage);
     ASSERT_EQ(grants.size(), 1u) << command;

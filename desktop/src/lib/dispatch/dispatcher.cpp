@@ -39,6 +39,9 @@ void answer_pick(platform::Responder& responder, std::optional<PickResult> resul
   if (result) send(responder, std::move(*result));
 }
 
+// probe_server from a page that waits for no server.
+constexpr std::string_view kNoServerAwaited = "Aucune adresse du serveur n'est attendue ici";
+
 using Handler = void (*)(Invoke&);
 
 const std::unordered_map<std::string_view, Handler>& command_table() {
@@ -66,6 +69,18 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          const bool restart = used.has_value();
          send(call.responder, std::move(used));
          if (restart && call.app) call.app->restart_window(call.webview);
+       }},
+      {"probe_server",
+       [](Invoke& call) {
+         auto* window = call.app ? call.app->window(call.webview) : nullptr;
+         const auto address = window ? call.app->load_failures().awaited_address(window->web_view()) : std::nullopt;
+         if (!address) return call.responder.reject(std::string(kNoServerAwaited));
+         call.app->load_failures().probe(
+             *address, [responder = std::move(call.responder)](platform::ProbeOutcome outcome) mutable {
+               responder.resolve({{"answers", !outcome.cause},
+                                  {"cause", outcome.cause ? nlohmann::json(*outcome.cause) : nlohmann::json()},
+                                  {"sha256", outcome.sha256}});
+             });
        }},
       {"describe_certificate",
        [](Invoke& call) {

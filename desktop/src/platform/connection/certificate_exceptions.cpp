@@ -23,6 +23,13 @@ void CertificateExceptions::allow_for(std::string_view address) {
                                                       origin->host.c_str());
 }
 
+bool CertificateExceptions::trusts(std::string_view address, GTlsCertificate* certificate) const {
+  const auto origin = web_origin(address);
+  if (!origin || origin->scheme != "https" || !certificate) return false;
+  const auto trusted = store_.find(origin->host, origin->port);
+  return trusted && trusted->sha256 == sha256_fingerprint(certificate);
+}
+
 void CertificateExceptions::refused(WebKitWebView* view, std::string_view address, GTlsCertificate* certificate,
                                     GTlsCertificateFlags flags) {
   const auto origin = web_origin(address);

@@ -35,6 +35,9 @@ class CertificateExceptions {
   // knows hosts only, so this is the one place where it is told, and only for the port stored.
   void allow_for(std::string_view address);
 
+  // Whether `certificate` is the one trusted for exactly the host and port of `address`.
+  bool trusts(std::string_view address, GTlsCertificate* certificate) const;
+
   // The engine refused `certificate` for the server's `address` in `view`.
   void refused(WebKitWebView* view, std::string_view address, GTlsCertificate* certificate, GTlsCertificateFlags flags);
   // `view` shows something else now, or has gone.

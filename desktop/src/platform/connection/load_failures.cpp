@@ -73,6 +73,25 @@ std::string LoadFailures::page_for(std::string_view cause, std::string_view addr
          "&attempts=" + std::to_string(attempts);
 }
 
+std::optional<std::string> LoadFailures::awaited_address(WebKitWebView* view) {
+  const Watched* watched = find(view);
+  if (!watched || !shows_page(view)) return std::nullopt;
+  GUriPtr shown(g_uri_parse(webkit_web_view_get_uri(view), G_URI_FLAGS_ENCODED_QUERY, nullptr));
+  const char* query = shown ? g_uri_get_query(shown.get()) : nullptr;
+  if (!query) return std::nullopt;
+  const std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> members(
+      g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr), &g_hash_table_unref);
+  const auto* address = members ? static_cast<const char*>(g_hash_table_lookup(members.get(), "address")) : nullptr;
+  if (!address || !is_web_address(address) || !is_servers(*watched->window, address)) return std::nullopt;
+  return address;
+}
+
+void LoadFailures::probe(const std::string& address, ServerProbe::Done done) {
+  probe_.probe(
+      address, [this, address](GTlsCertificate* certificate) { return certificates_.trusts(address, certificate); },
+      std::move(done));
+}
+
 LoadFailures::Watched* LoadFailures::find(WebKitWebView* view) {
   auto it = watched_.find(view);
   return it == watched_.end() ? nullptr : &it->second;

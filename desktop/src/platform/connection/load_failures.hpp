@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/connection/server_probe.hpp"
 #include "platform/connection/unresponsive_bar.hpp"
 
 namespace celdor::platform {
@@ -66,6 +67,12 @@ class LoadFailures {
   // The connection page's address for a cause, the address that failed and the attempts so far.
   std::string page_for(std::string_view cause, std::string_view address, int attempts) const;
 
+  // The server's address that the connection page shown in `view` is waiting for; nothing when
+  // it shows something else, or names an address that is not the server's.
+  std::optional<std::string> awaited_address(WebKitWebView* view);
+  // Whether the server at `address` answers now, its certificate judged as the window would.
+  void probe(const std::string& address, ServerProbe::Done done);
+
  private:
   struct Watched {
     Window* window = nullptr;   // the view's own: goes after it, and is only read while it loads
@@ -99,6 +106,7 @@ class LoadFailures {
   std::string page_url_;
   CertificateExceptions& certificates_;
   std::map<WebKitWebView*, Watched> watched_;
+  ServerProbe probe_;
 };
 
 }  // namespace celdor::platform

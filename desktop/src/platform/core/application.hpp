@@ -60,6 +60,9 @@ class Application {
   // The server certificates refused in the windows, and those the user chose to trust.
   CertificateExceptions& certificates() { return *certificates_; }
 
+  // What a page that cannot load, dies or stops answering gets; the connection page's probes.
+  LoadFailures& load_failures() { return *load_failures_; }
+
   // Sends the window `label` back to its first page, which then chooses where it goes as at
   // start-up; the server it trusts is chosen again the same way. Nothing when there is none.
   void restart_window(std::string_view label);
