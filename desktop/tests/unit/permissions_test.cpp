@@ -54,8 +54,9 @@ TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
     EXPECT_TRUE(program_acl().check(command, trusted_in_other_window).empty()) << command;
   }
   // The connection page's own commands: the program's pages of the main window, never a server.
-  const std::set<std::string> local_only = {"describe_server_url", "save_server_url", "use_server_url_for_this_run",
-                                            "probe_server", "describe_certificate", "trust_certificate"};
+  const std::set<std::string> local_only = {"describe_server_url",         "save_server_url",
+                                            "use_server_url_for_this_run", "probe_server",
+                                            "describe_certificate",        "trust_certificate"};
   for (const auto& command : local_only) {
     const auto grants = program_acl().check(command, kStartPage);
     ASSERT_EQ(grants.size(), 1u) << command;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/connection/certificate_details.hpp"
 #include "run_program.hpp"
@@ -38,7 +39,7 @@ TEST_F(TrustedCertificatesTest, KeepsOneCertificatePerHostAndPortInAPrivateFile)
   auto second = make_certificate(folder_, "second");
   ASSERT_TRUE(first && second);
   ASSERT_TRUE(store_.trust("127.0.0.1", 8443, first.get()));
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(file_.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 

@@ -89,7 +89,7 @@ TEST_F(ServerCertificate, TrustedFromTheConnectionPageThenAtEveryStartWithoutAQu
   click_trust();
   expect_granted(address);
   EXPECT_EQ(server.pages_asked(), std::vector<std::string>{"/editeur"});
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat(store().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   EXPECT_NE(read_file(store()).find(server.sha256()), std::string::npos);
@@ -99,8 +99,8 @@ TEST_F(ServerCertificate, TrustedFromTheConnectionPageThenAtEveryStartWithoutAQu
   start();
   std::vector<std::string> loads;
   g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer out) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<std::vector<std::string>*>(out)->emplace_back(
-                         webkit_web_view_get_uri(view));
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<std::vector<std::string>*>(out)->emplace_back(webkit_web_view_get_uri(view));
                    }),
                    &loads);
   expect_granted(address);
@@ -171,8 +171,8 @@ TEST_F(ServerCertificate, ACertificateForAnotherNameSaysWhyAndIsNotOffered) {
   ASSERT_TRUE(described.ok) << described.value;
   const auto shown_number = nlohmann::json::parse(described.value).at("shown").get<std::uint64_t>();
   for (const auto& [number, refusal] :
-       {std::pair{shown_number, std::string("Ce certificat ne peut pas être accepté : ") +
-                                    std::string(platform::kReasonWrongHost)},
+       {std::pair{shown_number,
+                  std::string("Ce certificat ne peut pas être accepté : ") + std::string(platform::kReasonWrongHost)},
         std::pair{shown_number + 1, std::string(platform::kCertificateReplaced)}}) {
     const auto refused = invoke(view(), "'trust_certificate'", "{shown: " + std::to_string(number) + "}");
     EXPECT_FALSE(refused.ok);

@@ -19,8 +19,7 @@ void CertificateExceptions::allow_for(std::string_view address) {
   const auto origin = web_origin(address);
   if (!origin || origin->scheme != "https") return;
   if (auto trusted = store_.find(origin->host, origin->port))
-    webkit_web_context_allow_tls_certificate_for_host(context_.get(), trusted->certificate.get(),
-                                                      origin->host.c_str());
+    webkit_web_context_allow_tls_certificate_for_host(context_.get(), trusted->certificate.get(), origin->host.c_str());
 }
 
 bool CertificateExceptions::trusts(std::string_view address, GTlsCertificate* certificate) const {
@@ -73,8 +72,12 @@ std::expected<void, std::string> CertificateExceptions::trust(WebKitWebView* vie
   if (found == refused_.end()) return std::unexpected(std::string(kNoCertificateShown));
   const Refused& refused = found->second;
   if (refused.number != shown) return std::unexpected(std::string(kCertificateReplaced));
-  if (!user_may_trust(refused.flags))
-    return std::unexpected(fill_text(kCertificateNotTrustable, {refusal_reasons(refused.flags).front()}));
+  if (!user_may_trust(refused.flags)) {
+    // What keeps it from being trusted: not its unknown signer, which the user may overlook.
+    const auto reasons =
+        refusal_reasons(static_cast<GTlsCertificateFlags>(refused.flags & ~G_TLS_CERTIFICATE_UNKNOWN_CA));
+    return std::unexpected(fill_text(kCertificateNotTrustable, {reasons.front()}));
+  }
   if (auto stored = store_.trust(refused.host, refused.port, refused.certificate.get()); !stored) return stored;
   webkit_web_context_allow_tls_certificate_for_host(context_.get(), refused.certificate.get(), refused.host.c_str());
   return {};

@@ -149,8 +149,7 @@ gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsC
   Watched* watched = failures->find(view);
   if (!watched || failures->page_url_.empty() || !is_web_address(uri)) return FALSE;
   // Only the server's own host and port, not one its address redirected to.
-  if (is_servers(*watched->window, uri))
-    failures->certificates_.refused(view, uri, certificate, flags);
+  if (is_servers(*watched->window, uri)) failures->certificates_.refused(view, uri, certificate, flags);
   else failures->certificates_.forget(view);
   failures->failed(view, *watched, kCauseCertificate, uri);
   return TRUE;

@@ -54,8 +54,8 @@ void ServerProbe::on_sent(GObject* session, GAsyncResult* result, gpointer data)
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   if (!error) return probe->done(ProbeOutcome{std::nullopt, ""});
   const auto cause = network_cause(error.get());
-  probe->done(ProbeOutcome{cause.value_or(kCauseUnreachable),
-                           cause == kCauseCertificate ? probe->sha256 : std::string()});
+  probe->done(
+      ProbeOutcome{cause.value_or(kCauseUnreachable), cause == kCauseCertificate ? probe->sha256 : std::string()});
 }
 
 }  // namespace celdor::platform
