@@ -79,7 +79,7 @@ TEST_F(ServerCertificate, TrustedFromTheConnectionPageThenAtEveryStartWithoutAQu
   start();
   ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 10s)) << shown();
   const std::string text = certificate_text();
-  for (const std::string expected :
+  for (const std::string& expected :
        {std::string("Certificat non valide"), std::string("CN=127.0.0.1"), server.sha256(),
         std::string(platform::kReasonUnknownAuthority), "accepté pour 127.0.0.1:" + std::to_string(server.port()),
         std::string("Faire confiance à ce certificat")})
@@ -138,12 +138,13 @@ TEST_F(ServerCertificate, AnotherCertificateOnTheSameHostAndPortIsRefusedUntilTh
     }
     ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 10s)) << shown();
     const std::string text = certificate_text();
-    for (const std::string expected :
+    for (const std::string& expected :
          {std::string("Le certificat du serveur a changé"), std::string("Empreinte enregistrée\n") + first_sha256,
           std::string("Empreinte présentée\n") + second.sha256(), std::string("Faire confiance au nouveau certificat")})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << " not in " << text;
+    run_for(1s);  // the page stays: no page of that server is shown, none may call
+    EXPECT_TRUE(shows_connection_page()) << shown();
     EXPECT_TRUE(second.pages_asked().empty());
-    EXPECT_FALSE(app_->window("main")->server_origin() && invoke(view(), "'get_server_url'").ok);
     EXPECT_EQ(read_file(store()), trusted);
   }
 

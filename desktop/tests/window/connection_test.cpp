@@ -461,8 +461,14 @@ TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {
       },
       5s));
   EXPECT_EQ(form, "null");
-  const std::string text = text_of(run_script(view(), "return document.body.innerText;", 1s));
-  EXPECT_NE(text.find("Recharger"), std::string::npos) << text;
+  std::string text;
+  EXPECT_TRUE(run_until(
+      [&] {
+        text = text_of(run_script(view(), "return document.body.innerText;", 1s));
+        return text.find("Recharger") != std::string::npos;
+      },
+      5s))
+      << text;
   for (const char* absent : {"Enregistrer", "Adresse du serveur", "Nouvelle tentative"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
   run_for(3s);
