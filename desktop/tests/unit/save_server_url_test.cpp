@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -123,6 +124,27 @@ TEST(SaveServerUrl, AFolderTheUserMayNotWriteOrAFullDiskLeaveTheFileWhole) {
   EXPECT_NE(full.find("No space left on device"), std::string::npos) << full;
   EXPECT_EQ(read_file((*disk)->outside(".config/kelvanto-celdor/config.json")), before);
   EXPECT_EQ(test::entries((*disk)->outside(".config/kelvanto-celdor")), std::vector<std::string>{"config.json"});
+}
+
+// An address for this run wins over the variable and the file until it is given up, and is never
+// written anywhere.
+TEST(UseServerUrlForThisRun, WinsUntilGivenUpAndWritesNothing) {
+  TempDir home;
+  ScopedEnv home_env("HOME", home.path());
+  ScopedEnv variable("KELVANTO_SERVER_URL", "http://127.0.0.1:8080/");
+  EXPECT_EQ(use_server_url_for_this_run("serveur.example").error(),
+            "Adresse non valide : serveur.example (une adresse complète en http:// ou https:// est attendue)");
+  EXPECT_EQ(describe_server_url().source, "variable");
+
+  EXPECT_EQ(use_server_url_for_this_run("  https://celdor.example/app \n").value(), "https://celdor.example/app");
+  const auto chosen = describe_server_url();
+  EXPECT_EQ(chosen.url, "https://celdor.example/app");
+  EXPECT_EQ(chosen.source, "run");
+  EXPECT_FALSE(std::filesystem::exists(home.file(".config")));
+
+  set_server_url_for_this_run("");
+  EXPECT_EQ(describe_server_url().source, "variable");
+  EXPECT_EQ(get_server_url(), "http://127.0.0.1:8080/");
 }
 
 }  // namespace

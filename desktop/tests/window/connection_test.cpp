@@ -11,11 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "lib/commands/server_url.hpp"
 #include "platform/acl/origin.hpp"
 #include "platform/connection/unresponsive_bar.hpp"
 #include "platform/window/window.hpp"
 #include "run_program.hpp"
 #include "support/harness.hpp"
+#include "support/self_signed_server.hpp"
 
 namespace celdor::test {
 namespace {
@@ -95,6 +97,13 @@ class Connection : public ::testing::Test {
         },
         10s);  // the page may be between two attempts
     return text;
+  }
+
+  // The attempts the connection page has made since it was shown, without being loaded again.
+  int attempts_made() {
+    const std::string made =
+        text_of(run_script(view(), "return document.getElementById('status').dataset.attempts || '0';", 1s));
+    return made.empty() ? 0 : std::stoi(made);
   }
 
   TempDir home_dir_;
@@ -338,6 +347,88 @@ TEST_F(Connection, WhenTheVariableIsSetThePageSaysItWins) {
       << text;
 }
 
+// Retries ask the server from the program: the page is not loaded again, and the field the user
+// is typing in keeps its focus, its text and its selection, even when the server comes back.
+TEST_F(Connection, RetriesLeaveTheFieldTheUserIsTypingInAsItIs) {
+  const unsigned port = LoopbackServer::closed_port();
+  ASSERT_NE(port, 0u);
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/editeur";
+  ScopedEnv server_url("KELVANTO_SERVER_URL", address);
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  ASSERT_FALSE(page_text().empty());
+  const std::string page = shown();
+  ASSERT_TRUE(run_script(view(), "const f = document.getElementById('url'); f.focus(); f.select(); return true;").ok);
+  for (const guint key : {GDK_KEY_n, GDK_KEY_o, GDK_KEY_u, GDK_KEY_v, GDK_KEY_e, GDK_KEY_a, GDK_KEY_u})
+    press_key(GTK_WIDGET(view()), key);
+  const auto field = [&] {
+    const auto state = run_script(view(),
+                                  "const f = document.getElementById('url');"
+                                  "return [document.activeElement.id, f.value, f.selectionStart, f.selectionEnd];",
+                                  1s);
+    return state.ok ? state.value : std::string();
+  };
+  ASSERT_TRUE(run_until([&] { return field() == R"(["url","nouveau",7,7])"; }, 5s)) << field();
+  ASSERT_TRUE(run_script(view(), "document.getElementById('url').setSelectionRange(2, 5); return true;").ok);
+
+  const int before = attempts_made();
+  ASSERT_TRUE(run_until([&] { return attempts_made() >= before + 2; }, 30s)) << attempts_made();
+  EXPECT_EQ(shown(), page);
+  EXPECT_EQ(field(), R"(["url","nouveau",2,5])");
+
+  // The server answers again while the user types: the page stays theirs and says so.
+  LoopbackServer server(port);
+  ASSERT_TRUE(run_until([&] { return server.received("/editeur"); }, 40s));
+  ASSERT_TRUE(run_until(
+      [&] {
+        return text_of(run_script(view(), "return document.getElementById('status').textContent;", 1s))
+            .starts_with("Le serveur répond de nouveau");
+      },
+      5s));
+  EXPECT_EQ(shown(), page);
+  EXPECT_EQ(field(), R"(["url","nouveau",2,5])");
+}
+
+// With KELVANTO_SERVER_URL set, the address saved from the page is written but would not be used:
+// the page says so, stays as it is, and offers that address for this session.
+TEST_F(Connection, SavingWhileTheVariableWinsSaysSoAndOffersTheAddressForThisSession) {
+  const std::string configured = "http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/";
+  ScopedEnv server_url("KELVANTO_SERVER_URL", configured);
+  start("index.html");
+  ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
+  ASSERT_FALSE(page_text().empty());
+  const std::string page = shown();
+  LoopbackServer server;
+  const std::string typed = server.url("/pour-la-session");
+  ASSERT_TRUE(run_script(view(), "const f = document.getElementById('url'); f.value = " + js(typed) +
+                                     "; f.dispatchEvent(new Event('input')); document.getElementById('save').click();"
+                                     "return true;")
+                  .ok);
+  const auto note = [&] {
+    return text_of(run_script(view(),
+                              "const note = document.getElementById('saved-but-variable-wins');"
+                              "return note.hidden ? '' : note.innerText;",
+                              1s));
+  };
+  ASSERT_TRUE(run_until([&] { return !note().empty(); }, 5s));
+  const std::string config = home_dir_.file(".config/kelvanto-celdor/config.json");
+  EXPECT_NE(note().find("Adresse enregistrée dans " + config), std::string::npos) << note();
+  EXPECT_NE(note().find("KELVANTO_SERVER_URL (" + configured + ") l'emporte sur le fichier"), std::string::npos)
+      << note();
+  EXPECT_NE(note().find("Se connecter à cette adresse pour cette session"), std::string::npos) << note();
+  EXPECT_EQ(read_file(config), "{\n  \"server_url\": \"" + typed + "\"\n}\n");
+  run_for(1s);  // no reconnection to the variable's address, nor to the typed one
+  EXPECT_EQ(shown(), page);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(text_of(run_script(view(), "return document.getElementById('url').value;", 1s)), typed);
+
+  ASSERT_TRUE(run_script(view(), "document.getElementById('use-for-run').click(); return true;").ok);
+  ASSERT_TRUE(wait_for_page(*app_, typed));
+  ASSERT_TRUE(run_until([&] { return app_->window("main")->server_origin() == platform::web_origin(typed); }));
+  EXPECT_EQ(text_of(invoke(view(), "'get_server_url'")), typed);
+  set_server_url_for_this_run("");
+}
+
 TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {
   LoopbackServer server;
   ScopedEnv server_url("KELVANTO_SERVER_URL", server.url("/editeur"));
@@ -362,6 +453,26 @@ TEST_F(Connection, AKilledPageComesBackAndASecondDeathSoonAfterIsShown) {
   webkit_web_view_terminate_web_process(view());
   ASSERT_TRUE(run_until([&] { return shows_connection_page(); }, 5s)) << shown();
   EXPECT_NE(shown().find("cause=crash"), std::string::npos);
+  // Nothing about the address to change there: no form.
+  std::string form;
+  ASSERT_TRUE(run_until(
+      [&] {
+        form = text_of(run_script(
+            view(), "return document.readyState === 'complete' ? String(document.getElementById('change')) : '';", 1s));
+        return !form.empty();
+      },
+      5s));
+  EXPECT_EQ(form, "null");
+  std::string text;
+  EXPECT_TRUE(run_until(
+      [&] {
+        text = text_of(run_script(view(), "return document.body.innerText;", 1s));
+        return text.find("Recharger") != std::string::npos;
+      },
+      5s))
+      << text;
+  for (const char* absent : {"Enregistrer", "Adresse du serveur", "Nouvelle tentative"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
   run_for(3s);
   EXPECT_TRUE(shows_connection_page());
   EXPECT_EQ(requests(), 2);
@@ -447,50 +558,6 @@ TEST_F(Connection, AStuckPageGetsItsBarWithClicksOnlyOrNoInputAtAll) {
   }
 }
 
-// An HTTPS server on the loopback address with a certificate of its own, made for the test and
-// signed by nobody the system trusts. It records the paths asked of it.
-class SelfSignedServer {
- public:
-  explicit SelfSignedServer(const TempDir& folder) {
-    const std::string cert = folder.file("cert.pem"), key = folder.file("key.pem");
-    const auto made =
-        run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
-                     "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    EXPECT_TRUE(made.succeeded) << made.output;
-    GError* error = nullptr;
-    auto certificate = platform::adopt(g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error));
-    EXPECT_TRUE(certificate) << (error ? error->message : "");
-    g_clear_error(&error);
-    server_ =
-        platform::adopt(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "tls-certificate", certificate.get(), nullptr)));
-    soup_server_add_handler(
-        server_.get(), nullptr,
-        +[](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer paths) {
-          static_cast<std::vector<std::string>*>(paths)->emplace_back(path);
-          soup_server_message_set_status(message, 200, nullptr);
-          soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>serveur</p>", 14);
-        },
-        &paths_, nullptr);
-    EXPECT_TRUE(soup_server_listen_local(
-        server_.get(), 0, static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_HTTPS | SOUP_SERVER_LISTEN_IPV4_ONLY),
-        &error))
-        << (error ? error->message : "");
-    g_clear_error(&error);
-    GSList* uris = soup_server_get_uris(server_.get());
-    if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~SelfSignedServer() { soup_server_disconnect(server_.get()); }
-
-  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
-  const std::vector<std::string>& paths() const { return paths_; }
-
- private:
-  platform::GObjectPtr<SoupServer> server_;
-  unsigned port_ = 0;
-  std::vector<std::string> paths_;
-};
-
 TEST_F(Connection, ACertificateTheSystemDoesNotTrustIsNeverPassedOver) {
   TempDir folder;
   SelfSignedServer server(folder);
@@ -501,8 +568,9 @@ TEST_F(Connection, ACertificateTheSystemDoesNotTrustIsNeverPassedOver) {
   EXPECT_NE(text.find("Certificat non valide"), std::string::npos) << text;
   EXPECT_NE(text.find("reconnu par le système"), std::string::npos) << text;
   // The attempts that follow meet the same certificate: no page of that server is ever shown.
-  ASSERT_TRUE(run_until([&] { return shown().find("attempts=1") != std::string::npos; }, 10s)) << shown();
-  EXPECT_TRUE(server.paths().empty());
+  ASSERT_TRUE(run_until([&] { return attempts_made() >= 1; }, 15s)) << shown();
+  EXPECT_TRUE(shows_connection_page());
+  EXPECT_TRUE(server.pages_asked().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lib/commands/server_url.hpp"
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "lib/build_settings.hpp"
@@ -23,6 +24,14 @@ std::optional<std::string> from_environment() {
   return non_empty_trimmed(value);
 }
 
+std::mutex run_url_mutex;
+std::string run_url;  // guarded by run_url_mutex
+
+std::optional<std::string> for_this_run() {
+  const std::scoped_lock lock(run_url_mutex);
+  return run_url.empty() ? std::nullopt : std::optional(run_url);
+}
+
 std::optional<std::string> from_config_file() {
   const auto config = read_user_config();
   if (!config) return std::nullopt;
@@ -35,9 +44,15 @@ std::optional<std::string> from_config_file() {
 
 std::string get_server_url() { return describe_server_url().url; }
 
+void set_server_url_for_this_run(std::string url) {
+  const std::scoped_lock lock(run_url_mutex);
+  run_url = std::move(url);
+}
+
 ServerUrlChoice describe_server_url() {
   const char* home = std::getenv("HOME");
   std::string file = home && is_utf8(home) ? config_file_path(home) : std::string();
+  if (auto url = for_this_run()) return {*url, "run", std::move(file)};
   if (auto url = from_environment()) return {*url, "variable", std::move(file)};
   if (auto url = from_config_file()) return {*url, "file", std::move(file)};
   return {std::string(kDefaultServerUrl), "default", std::move(file)};

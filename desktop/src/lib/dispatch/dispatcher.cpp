@@ -39,6 +39,9 @@ void answer_pick(platform::Responder& responder, std::optional<PickResult> resul
   if (result) send(responder, std::move(*result));
 }
 
+// probe_server from a page that waits for no server.
+constexpr std::string_view kNoServerAwaited = "Aucune adresse du serveur n'est attendue ici";
+
 using Handler = void (*)(Invoke&);
 
 const std::unordered_map<std::string_view, Handler>& command_table() {
@@ -50,11 +53,49 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          auto url = platform::take_string_arg(call, "url");
          if (!url) return call.responder.reject(std::move(url.error()));
          auto saved = save_server_url(*url);
-         const bool restart = saved.has_value();
-         send(call.responder, std::move(saved));
+         // The file is now the user's choice: an address used for this run gives way to it.
+         if (saved) set_server_url_for_this_run("");
          // Saved: the window starts again from its first page, which goes to the address now in
-         // force, as at start-up.
+         // force, as at start-up. Not when the variable still wins: the page says so instead.
+         const bool restart = saved.has_value() && describe_server_url().source != "variable";
+         send(call.responder, std::move(saved));
          if (restart && call.app) call.app->restart_window(call.webview);
+       }},
+      {"use_server_url_for_this_run",
+       [](Invoke& call) {
+         auto url = platform::take_string_arg(call, "url");
+         if (!url) return call.responder.reject(std::move(url.error()));
+         auto used = use_server_url_for_this_run(*url);
+         const bool restart = used.has_value();
+         send(call.responder, std::move(used));
+         if (restart && call.app) call.app->restart_window(call.webview);
+       }},
+      {"probe_server",
+       [](Invoke& call) {
+         auto* window = call.app ? call.app->window(call.webview) : nullptr;
+         const auto address = window ? call.app->load_failures().awaited_address(window->web_view()) : std::nullopt;
+         if (!address) return call.responder.reject(std::string(kNoServerAwaited));
+         call.app->load_failures().probe(
+             *address, [responder = std::move(call.responder)](platform::ProbeOutcome outcome) mutable {
+               responder.resolve({{"answers", !outcome.cause},
+                                  {"cause", outcome.cause ? nlohmann::json(*outcome.cause) : nlohmann::json()},
+                                  {"sha256", outcome.sha256}});
+             });
+       }},
+      {"describe_certificate",
+       [](Invoke& call) {
+         auto* window = call.app ? call.app->window(call.webview) : nullptr;
+         send(call.responder, window ? call.app->certificates().describe(window->web_view()) : nlohmann::json());
+       }},
+      {"trust_certificate",
+       [](Invoke& call) {
+         auto shown = platform::id_arg(call, "shown");
+         if (!shown) return call.responder.reject(std::move(shown.error()));
+         auto* window = call.app ? call.app->window(call.webview) : nullptr;
+         if (!window) return call.responder.reject(std::string(platform::kNoCertificateShown));
+         auto trusted = call.app->certificates().trust(window->web_view(), *shown);
+         if (!trusted) return call.responder.reject(std::move(trusted.error()));
+         call.responder.resolve_null();
        }},
       {"open_from_arg",
        [](Invoke& call) {

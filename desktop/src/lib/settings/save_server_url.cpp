@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/associations/file_access.hpp"
+#include "lib/commands/server_url.hpp"
 #include "lib/files/folders.hpp"
 #include "lib/files/whole_file_write.hpp"
 #include "lib/settings/user_config.hpp"
@@ -56,6 +57,13 @@ std::expected<std::string, std::string> save_server_url(std::string_view url) {
   // Never in place: a config file cut short by a crash would lose the user's other settings.
   if (auto written = write_whole_file(path, config.dump(2) + "\n", InPlace::never); !written)
     return std::unexpected(fill_message(kWriteFailed, {path, written.error()}));
+  return address;
+}
+
+std::expected<std::string, std::string> use_server_url_for_this_run(std::string_view url) {
+  std::string address(trim_white_space(url));
+  if (!is_web_address(address)) return std::unexpected(fill_message(kNotAnAddress, {address}));
+  set_server_url_for_this_run(address);
   return address;
 }
 

@@ -15,4 +15,9 @@ namespace celdor {
 // (it is left for the user to mend rather than lost), or the system's error.
 std::expected<std::string, std::string> save_server_url(std::string_view url);
 
+// use_server_url_for_this_run: the connection page's way to reach an address that the environment
+// variable keeps the saved one from: the address (trimmed) is used until the program ends, and
+// nothing is written. The same French refusal as save_server_url for an address that is not one.
+std::expected<std::string, std::string> use_server_url_for_this_run(std::string_view url);
+
 }  // namespace celdor

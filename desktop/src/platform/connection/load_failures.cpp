@@ -4,6 +4,7 @@
 
 #include "platform/acl/origin.hpp"
 #include "platform/assets/app_scheme.hpp"
+#include "platform/connection/certificate_exceptions.hpp"
 #include "platform/core/events.hpp"
 #include "platform/core/fill_text.hpp"
 #include "platform/core/gobject_ptr.hpp"
@@ -43,7 +44,8 @@ std::optional<std::string_view> network_cause(const GError* error) {
   return std::nullopt;  // policy and plug-in errors, downloads, a stopped load
 }
 
-LoadFailures::LoadFailures(EventHub& events, std::string page_url) : events_(events), page_url_(std::move(page_url)) {
+LoadFailures::LoadFailures(EventHub& events, std::string page_url, CertificateExceptions& certificates)
+    : events_(events), page_url_(std::move(page_url)), certificates_(certificates) {
   g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(&LoadFailures::on_network_changed),
                    this);
 }
@@ -71,6 +73,25 @@ std::string LoadFailures::page_for(std::string_view cause, std::string_view addr
          "&attempts=" + std::to_string(attempts);
 }
 
+std::optional<std::string> LoadFailures::awaited_address(WebKitWebView* view) {
+  const Watched* watched = find(view);
+  if (!watched || !shows_page(view)) return std::nullopt;
+  GUriPtr shown(g_uri_parse(webkit_web_view_get_uri(view), G_URI_FLAGS_ENCODED_QUERY, nullptr));
+  const char* query = shown ? g_uri_get_query(shown.get()) : nullptr;
+  if (!query) return std::nullopt;
+  const std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> members(
+      g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr), &g_hash_table_unref);
+  const auto* address = members ? static_cast<const char*>(g_hash_table_lookup(members.get(), "address")) : nullptr;
+  if (!address || !is_web_address(address) || !is_servers(*watched->window, address)) return std::nullopt;
+  return address;
+}
+
+void LoadFailures::probe(const std::string& address, ServerProbe::Done done) {
+  probe_.probe(
+      address, [this, address](GTlsCertificate* certificate) { return certificates_.trusts(address, certificate); },
+      std::move(done));
+}
+
 LoadFailures::Watched* LoadFailures::find(WebKitWebView* view) {
   auto it = watched_.find(view);
   return it == watched_.end() ? nullptr : &it->second;
@@ -95,11 +116,15 @@ bool LoadFailures::is_servers(const Window& window, std::string_view address) {
   return origin == web_origin(resolve_app_url(window.config().url));
 }
 
+// The program's pages only ever send the window to its server, whose address may redirect elsewhere.
+std::string LoadFailures::tried_address(const Watched& watched, std::string_view address) {
+  return watched.leaving_for.empty() ? std::string(address) : watched.leaving_for;
+}
+
 // Only the server's address ever reaches the connection page's retry and its form: any other one
 // was chosen by a page, which must not make the program's page speak for it.
 void LoadFailures::failed(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address) {
-  // The program's pages only ever send the window to its server, whose address may redirect elsewhere.
-  const std::string tried = watched.leaving_for.empty() ? std::string(address) : watched.leaving_for;
+  const std::string tried = tried_address(watched, address);
   if (is_servers(*watched.window, tried)) show_page(view, watched, cause, tried);
   else if (watched.shows_a_page)  // a load that fails before it commits leaves the page as it was
     watched.window->notice().show(fill_text(kLoadFailedNotice, {address}));
@@ -116,12 +141,16 @@ gboolean LoadFailures::on_load_failed(WebKitWebView* view, WebKitLoadEvent, cons
   return TRUE;
 }
 
-// Never an exception for the certificate: the page says that the system must trust it.
-gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate*, GTlsCertificateFlags,
-                                     gpointer self) {
+// Never an exception by itself: the page shows the certificate, and only the server's own, as the
+// engine refused it, may be trusted there by the user.
+gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
+                                     GTlsCertificateFlags flags, gpointer self) {
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   if (!watched || failures->page_url_.empty() || !is_web_address(uri)) return FALSE;
+  // Only the server's own host and port, not one its address redirected to.
+  if (is_servers(*watched->window, uri)) failures->certificates_.refused(view, uri, certificate, flags);
+  else failures->certificates_.forget(view);
   failures->failed(view, *watched, kCauseCertificate, uri);
   return TRUE;
 }
@@ -133,7 +162,9 @@ void LoadFailures::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   if (!watched || event != WEBKIT_LOAD_COMMITTED) return;
   watched->shows_a_page = true;
   watched->leaving_for.clear();
-  if (!failures->shows_page(view)) watched->failures_in_a_row = 0;
+  if (failures->shows_page(view)) return;
+  watched->failures_in_a_row = 0;
+  failures->certificates_.forget(view);
 }
 
 // Which address a failed load was for, before its redirects. The view's address does not say: when
@@ -149,6 +180,7 @@ gboolean LoadFailures::on_decide_policy(WebKitWebView* view, WebKitPolicyDecisio
   const char* shown = webkit_web_view_get_uri(view);
   const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   watched->leaving_for = shown && target && is_app_url(shown) ? target : "";
+  if (!watched->leaving_for.empty()) static_cast<LoadFailures*>(self)->certificates_.allow_for(watched->leaving_for);
   return FALSE;
 }
 

@@ -27,10 +27,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/connection/server_probe.hpp"
 #include "platform/connection/unresponsive_bar.hpp"
 
 namespace celdor::platform {
 
+class CertificateExceptions;
 class EventHub;
 class Window;
 
@@ -57,8 +59,9 @@ std::optional<std::string_view> network_cause(const GError* error);
 
 class LoadFailures {
  public:
-  // `page_url`: the program's connection page; empty leaves failures to the engine.
-  LoadFailures(EventHub& events, std::string page_url);
+  // `page_url`: the program's connection page; empty leaves failures to the engine. `certificates`
+  // is told of the server's certificates the engine refuses, and of where the program's pages go.
+  LoadFailures(EventHub& events, std::string page_url, CertificateExceptions& certificates);
   ~LoadFailures();
   LoadFailures(const LoadFailures&) = delete;
   LoadFailures& operator=(const LoadFailures&) = delete;
@@ -67,6 +70,12 @@ class LoadFailures {
 
   // The connection page's address for a cause, the address that failed and the attempts so far.
   std::string page_for(std::string_view cause, std::string_view address, int attempts) const;
+
+  // The server's address that the connection page shown in `view` is waiting for; nothing when
+  // it shows something else, or names an address that is not the server's.
+  std::optional<std::string> awaited_address(WebKitWebView* view);
+  // Whether the server at `address` answers now, its certificate judged as the window would.
+  void probe(const std::string& address, ServerProbe::Done done);
 
  private:
   struct Watched {
@@ -82,6 +91,7 @@ class LoadFailures {
   void reload_unresponsive(WebKitWebView* view);
   void show_page(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
   void failed(WebKitWebView* view, Watched& watched, std::string_view cause, std::string_view address);
+  static std::string tried_address(const Watched& watched, std::string_view address);
   static bool is_servers(const Window& window, std::string_view address);
   bool shows_page(WebKitWebView* view) const;
   Watched* find(WebKitWebView* view);
@@ -98,7 +108,9 @@ class LoadFailures {
 
   EventHub& events_;
   std::string page_url_;
+  CertificateExceptions& certificates_;
   std::map<WebKitWebView*, Watched> watched_;
+  ServerProbe probe_;
 };
 
 }  // namespace celdor::platform

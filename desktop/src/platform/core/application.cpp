@@ -53,6 +53,7 @@ Application::~Application() {
   downloads_.reset();
   top_navigation_.reset();
   load_failures_.reset();
+  certificates_.reset();
   external_links_.reset();
   context_menu_.reset();
   permission_requests_.reset();
@@ -85,8 +86,12 @@ std::expected<void, std::string> Application::start() {
   color_scheme_ = std::make_unique<ColorScheme>();
   top_navigation_ = std::make_unique<TopNavigation>();
   downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
+  const auto data_dir = web_data_dir(context_.config.identity.identifier);
+  certificates_ = std::make_unique<CertificateExceptions>(
+      web_context_.get(),
+      TrustedCertificates(data_dir ? std::optional(*data_dir + "/" + kTrustedCertificatesFileName) : std::nullopt));
   load_failures_ = std::make_unique<LoadFailures>(
-      events_, context_.failure_page.empty() ? std::string() : resolve_app_url(context_.failure_page));
+      events_, context_.failure_page.empty() ? std::string() : resolve_app_url(context_.failure_page), *certificates_);
   external_links_ = std::make_unique<ExternalLinks>(*this);
   context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
   permission_requests_ = std::make_unique<PermissionRequests>(*this);

@@ -18,6 +18,7 @@
 #include "platform/browsing/popups.hpp"
 #include "platform/browsing/spelling.hpp"
 #include "platform/browsing/top_navigation.hpp"
+#include "platform/connection/certificate_exceptions.hpp"
 #include "platform/connection/load_failures.hpp"
 #include "platform/core/context.hpp"
 #include "platform/core/events.hpp"
@@ -57,6 +58,12 @@ class Application {
 
   // The events pages listen to, and the way to send them some.
   EventHub& events() { return events_; }
+
+  // The server certificates refused in the windows, and those the user chose to trust.
+  CertificateExceptions& certificates() { return *certificates_; }
+
+  // What a page that cannot load, dies or stops answering gets; the connection page's probes.
+  LoadFailures& load_failures() { return *load_failures_; }
 
   // Sends the window `label` back to its first page, which then chooses where it goes as at
   // start-up; the server it trusts is chosen again the same way. Nothing when there is none.
@@ -106,6 +113,7 @@ class Application {
   std::unique_ptr<ColorScheme> color_scheme_;
   std::unique_ptr<TopNavigation> top_navigation_;
   std::unique_ptr<Downloads> downloads_;
+  std::unique_ptr<CertificateExceptions> certificates_;
   std::unique_ptr<LoadFailures> load_failures_;
   std::unique_ptr<ExternalLinks> external_links_;
   std::unique_ptr<ContextMenu> context_menu_;
