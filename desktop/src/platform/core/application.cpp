@@ -105,6 +105,8 @@ std::expected<void, std::string> Application::start() {
     permission_requests_->watch(*window);
     file_inputs_->watch(*window);
     spelling_->watch(*window);
+    // Last: a response the others refuse or save does not leave the page.
+    window->close_guard().watch_navigations();
     events_.attach(*window);
     window->load(resolve_app_url(config.url));
     window->show();
