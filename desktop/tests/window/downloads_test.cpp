@@ -305,6 +305,18 @@ GtkWidget* find_widget(GtkWidget* widget, GType type) {
   return found;
 }
 
+// `make screenshot` takes the download bar through this file's tests: CELDOR_SCREENSHOT names the
+// picture of `window` to write.
+void save_screenshot_if_asked(GtkWindow* window) {
+  const char* path = g_getenv("CELDOR_SCREENSHOT");
+  if (!path) return;
+  run_for(500ms);  // drawn
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  const platform::GObjectPtr<GdkPixbuf> shot(
+      gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface)));
+  ASSERT_TRUE(shot && gdk_pixbuf_save(shot.get(), path, "png", nullptr, nullptr)) << path;
+}
+
 // The texts of the labels in the column that holds `bar`: the name, then the progress.
 std::vector<std::string> labels_beside(GtkProgressBar* bar) {
   std::vector<std::string> texts;
@@ -339,6 +351,7 @@ TEST_F(Downloads, ALongDownloadShowsItsProgressAndCanBeCancelledThere) {
   // With no byte for a while, it says so.
   ASSERT_TRUE(run_until([&] { return labels_beside(bar).back().ends_with(" — en attente du serveur…"); }, 15s))
       << labels_beside(bar).back();
+  save_screenshot_if_asked(app_->window("main")->gtk_window());
   // Its button cancels the download: nothing is left, and the window says it was cancelled.
   GtkWidget* box = gtk_widget_get_parent(gtk_widget_get_parent(GTK_WIDGET(bar)));
   GList* children = gtk_container_get_children(GTK_CONTAINER(box));
@@ -497,10 +510,11 @@ TEST_F(Downloads, TheSavedNoticeSitsAtTheFootOffersToShowTheFileAndGoesWithEscap
   ASSERT_TRUE(run_until([&] { return gtk_widget_get_allocated_height(bar) > 1; }, 5s));
   GtkAllocation place{};
   gtk_widget_get_allocation(bar, &place);
-  EXPECT_GT(place.y, gtk_widget_get_allocated_height(GTK_WIDGET(view())) / 2);
+  EXPECT_GT(place.y, gtk_widget_get_allocated_height(GTK_WIDGET(view())) / 2)
+      << place.x << "," << place.y << " " << place.width << "x" << place.height;
   ASSERT_TRUE(shown_notice.activate(platform::kShowDownloadInFolder));
   ASSERT_TRUE(run_until([&] { return !shown.empty(); }, 5s));
-  GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
+  const platform::GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
   EXPECT_EQ(shown, std::vector<std::string>{uri.get()});
   EXPECT_EQ(notice(), "");
 
@@ -528,7 +542,7 @@ TEST_F(Downloads, ClosingTheWindowDuringADownloadAsksAndLeavesNoPrivateFolder) {
     auto boxes = shown_message_boxes();
     return boxes.size() == 1 ? boxes.front() : nullptr;
   };
-  for (const int answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+  for (const GtkResponseType answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
     gtk_window_close(app_->window("main")->gtk_window());
     ASSERT_TRUE(run_until([&] { return question() != nullptr; }, 5s));
     gchar* text = nullptr;
@@ -581,10 +595,11 @@ TEST_F(Downloads, StalePrivateFoldersGoAtTheNextStart) {
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 
   open("kind=none");
-  EXPECT_EQ(entries(chosen_.path()),
-            (std::set<std::string>{"rapport.csv", ".kelvanto-celdor-download-Held01", ".kelvanto-celdor-download-New001",
-                                   ".kelvanto-celdor-download-toolong", ".kelvanto-celdor-download-Ab-2Cd",
-                                   "kelvanto-celdor-download-Ab12Cd", ".kelvanto-celdor-download-Link01"}));
+  EXPECT_EQ(
+      entries(chosen_.path()),
+      (std::set<std::string>{"rapport.csv", ".kelvanto-celdor-download-Held01", ".kelvanto-celdor-download-New001",
+                             ".kelvanto-celdor-download-toolong", ".kelvanto-celdor-download-Ab-2Cd",
+                             "kelvanto-celdor-download-Ab12Cd", ".kelvanto-celdor-download-Link01"}));
   EXPECT_EQ(read_file(elsewhere.file("garde.txt")), "garde");
   EXPECT_EQ(read_file(chosen_.file(".kelvanto-celdor-download-Held01/partiel.bin")), "partiel");
   close(held);

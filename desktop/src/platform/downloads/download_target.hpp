@@ -37,7 +37,10 @@ class DownloadTarget {
 
  private:
   DownloadTarget(std::string chosen, std::string folder, std::string incoming, UniqueFd lock)
-      : chosen_(std::move(chosen)), folder_(std::move(folder)), incoming_(std::move(incoming)), lock_(std::move(lock)) {}
+      : chosen_(std::move(chosen)),
+        folder_(std::move(folder)),
+        incoming_(std::move(incoming)),
+        lock_(std::move(lock)) {}
 
   std::string chosen_;
   std::string folder_;  // empty once committed or discarded

@@ -122,15 +122,12 @@ Downloads::~Downloads() {
     g_signal_handlers_disconnect_by_data(view, this);
     if (Window* window = app_.window_of(view)) window->close_guard().ask_while({});
   }
-  for (auto& active : active_) {
-    active->cancelled_by_user = true;  // nobody is left to tell
-    webkit_download_cancel(active->download.get());
-  }
+  for (auto& active : active_) active->cancelled_by_user = true;  // nobody is left to tell
+  cancel_all([](const Active&) { return true; });
   // The engine lets go of a file only once it has stopped writing it: its folder could not go before.
   bool waited_enough = false;
   const guint limit = g_timeout_add(
-      kStopWithinMs, +[](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; },
-      &waited_enough);
+      kStopWithinMs, +[](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &waited_enough);
   const auto all_ended = [&] { return std::ranges::all_of(active_, [](const auto& a) { return a->ended; }); };
   while (!all_ended() && !waited_enough) g_main_context_iteration(nullptr, TRUE);
   if (!waited_enough) g_source_remove(limit);
@@ -156,11 +153,20 @@ void Downloads::on_view_destroyed(GtkWidget* view, gpointer data) {
   auto* self = static_cast<Downloads*>(data);
   g_signal_handlers_disconnect_by_data(view, self);
   std::erase(self->watched_, WEBKIT_WEB_VIEW(view));
-  for (auto& active : self->active_) {
-    if (active->ended || webkit_download_get_web_view(active->download.get()) != WEBKIT_WEB_VIEW(view)) continue;
+  self->cancel_all([view](const Active& active) {
+    return webkit_download_get_web_view(active.download.get()) == WEBKIT_WEB_VIEW(view);
+  });
+}
+
+// The engine may end a download, and so forget it here, within its cancel: the list is copied.
+void Downloads::cancel_all(const std::function<bool(const Active&)>& which) {
+  std::vector<GObjectPtr<WebKitDownload>> chosen;
+  for (auto& active : active_) {
+    if (active->ended || !which(*active)) continue;
     active->cancelled_by_user = true;
-    webkit_download_cancel(active->download.get());
+    chosen.push_back(retain(active->download.get()));
   }
+  for (auto& download : chosen) webkit_download_cancel(download.get());
 }
 
 void Downloads::save_for_user(Window& window, const std::string& uri) {
@@ -317,9 +323,10 @@ void Downloads::choose_place(Active& active) {
     auto target = DownloadTarget::prepare(answer->text);
     if (!target) {
       active.cancelled_by_user = true;
-      webkit_download_cancel(download);
-      if (Window* window = app_.window_of(webkit_download_get_web_view(download)))
-        window->notice().show(fill_text(kDownloadFailed, {active.name, target.error()}));
+      Window* window = app_.window_of(webkit_download_get_web_view(download));
+      const std::string said = fill_text(kDownloadFailed, {active.name, target.error()});
+      webkit_download_cancel(download);  // `active` may go within the call
+      if (window) window->notice().show(said);
       return;
     }
     const GCharPtr folder(g_path_get_dirname(answer->text.c_str()));
@@ -336,8 +343,8 @@ gboolean Downloads::on_taking_long(gpointer data) {
   WebKitDownload* download = active->download.get();
   Window* window = active->owner->app_.window_of(webkit_download_get_web_view(download));
   if (!window || !window->overlay()) return G_SOURCE_REMOVE;
-  active->progress =
-      std::make_unique<ProgressBar>(window->overlay(), active->name, [active] { active->owner->cancel_for_user(*active); });
+  active->progress = std::make_unique<ProgressBar>(window->overlay(), active->name,
+                                                   [active] { active->owner->cancel_for_user(*active); });
   on_progress(download, nullptr, active);
   g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&Downloads::on_progress), active);
   return G_SOURCE_REMOVE;
@@ -353,9 +360,11 @@ void Downloads::on_progress(WebKitDownload* download, GParamSpec*, gpointer data
 
 void Downloads::cancel_for_user(Active& active) {
   active.cancelled_by_user = true;
+  Window* window = app_.window_of(webkit_download_get_web_view(active.download.get()));
+  const std::string said = fill_text(kDownloadCancelled, {active.name});
+  // The engine may end the download, and forget it here, within the call.
   webkit_download_cancel(active.download.get());
-  if (Window* window = app_.window_of(webkit_download_get_web_view(active.download.get())))
-    window->notice().show(fill_text(kDownloadCancelled, {active.name}));
+  if (window) window->notice().show(said);
 }
 
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
@@ -378,7 +387,9 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
   if (!active->failed && active->target) {
     const std::string chosen = active->target->chosen();
     auto committed = active->target->commit();
-    if (window && committed) window->notice().show(fill_text(kDownloadSaved, {chosen}), saved_actions(self->app_, window->webview_label(), chosen));
+    if (window && committed)
+      window->notice().show(fill_text(kDownloadSaved, {chosen}),
+                            saved_actions(self->app_, window->webview_label(), chosen));
     else if (window) window->notice().show(fill_text(kDownloadFailed, {active->name, committed.error()}));
   }
   self->forget(*active);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +70,7 @@ class Downloads {
 
   void block(Window* window, const std::string& name, const char* reason);
   void choose_place(Active& active);
+  void cancel_all(const std::function<bool(const Active&)>& which);
   // Stops `active` as the user asked, and says so.
   void cancel_for_user(Active& active);
   void forget(Active& active);
@@ -89,7 +91,8 @@ class Downloads {
   // `refusal`, when given, says why a download is not admitted.
   bool admit_for_gesture(Window& window, const char* uri, bool any_origin, const char** refusal = nullptr);
   std::string folders_list_;
-  std::vector<WebKitWebView*> watched_;  // the windows' web views, until they are destroyed  // the folders downloaded to, for the cleaning at the next start
+  std::vector<WebKitWebView*> watched_;  // the windows' web views, until they are destroyed  // the folders downloaded
+                                         // to, for the cleaning at the next start
   std::vector<std::unique_ptr<Active>> active_;
 };
 

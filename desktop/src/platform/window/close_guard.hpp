@@ -70,8 +70,8 @@ class CloseGuard {
   void stop_waiting();
   GtkWidget* ask(const char* text, const char* stay, const char* leave, GCallback on_response);
 
-  GtkWindow* window_;                      // held
-  WebKitWebView* view_;                    // held
+  GtkWindow* window_;    // held
+  WebKitWebView* view_;  // held
   std::function<bool()> busy_;
   bool busy_accepted_ = false;             // the user said to close even so
   bool closing_ = false;                   // asked to close; the page has not said yet
@@ -84,7 +84,7 @@ class CloseGuard {
   WebKitScriptDialog* pending_ = nullptr;  // the page's question, answered with the user's
   // A navigation the page wanted to be asked about: asked when its response comes.
   bool leaving_asked_ = false;
-  bool back_forward_ = false;                    // the last navigation went through the history
+  bool back_forward_ = false;              // the last navigation went through the history
   GObjectPtr<WebKitPolicyDecision> held_;  // a response waiting for the user's answer
 };
 

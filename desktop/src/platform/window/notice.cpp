@@ -52,8 +52,8 @@ void Notice::show(const std::string& text, std::vector<Action> actions) {
   gtk_label_set_text(label_, text.c_str());
   gtk_widget_show(GTK_WIDGET(bar_));
   if (timeout_) g_source_remove(timeout_);
-  timeout_ = g_timeout_add_seconds(actions_.empty() ? kShownSeconds : kShownWithActionsSeconds, &Notice::on_timeout,
-                                   this);
+  timeout_ =
+      g_timeout_add_seconds(actions_.empty() ? kShownSeconds : kShownWithActionsSeconds, &Notice::on_timeout, this);
 }
 
 std::string Notice::text() const { return gtk_widget_get_visible(GTK_WIDGET(bar_)) ? gtk_label_get_text(label_) : ""; }

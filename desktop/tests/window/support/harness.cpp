@@ -14,8 +14,8 @@
 #include "lib/startup/app_context.hpp"
 #include "lib/startup/services.hpp"
 #include "platform/core/builder.hpp"
-#include "platform/core/gobject_ptr.hpp"
 #include "platform/core/glib_data.hpp"
+#include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::test {
 
@@ -164,9 +164,9 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
     // By hand: libsoup would not send a header's bytes as they are.
     const platform::GObjectPtr<GIOStream> connection(soup_server_message_steal_connection(message));
     const auto& [disposition, body] = raw->second;
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " +
-                             disposition + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\n\r\n" + body;
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + disposition +
+        "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     g_output_stream_write_all(g_io_stream_get_output_stream(connection.get()), head.data(), head.size(), nullptr,
                               nullptr, nullptr);
     g_io_stream_close(connection.get(), nullptr, nullptr);

@@ -83,9 +83,9 @@ class LoopbackServer {
     std::optional<std::string> attachment;
   };
   std::map<std::string, File> files_;
-  std::map<std::string, std::string> unfinished_;        // path -> attachment name
+  std::map<std::string, std::string> unfinished_;                               // path -> attachment name
   std::map<std::string, std::pair<std::string, std::string>> raw_attachments_;  // path -> disposition, body
-  std::map<std::string, std::string> unfinished_pages_;  // path -> the page's start
+  std::map<std::string, std::string> unfinished_pages_;                         // path -> the page's start
   std::vector<GIOStream*> held_connections_;
   std::vector<std::string> requests_;
 };
