@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "platform/core/gobject_ptr.hpp"
 #include "platform/downloads/downloads.hpp"
+#include "platform/window/close_guard.hpp"
 #include "private_disk.hpp"
 #include "support/choosers.hpp"
 #include "support/harness.hpp"
+#include "support/session_bus.hpp"
 
 namespace celdor::test {
 namespace {
@@ -15,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A page that starts a download of the kind its query names (?kind=) when the user clicks in it,
-// or at once, with no click (?auto).
+// or at once, with no click (?auto); with ?dirty it has unsaved work, and says so before it is left.
 constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body style="height: 100vh"><script>
   const query = new URLSearchParams(location.search);
   const anchor = (href, name) => {
@@ -30,6 +36,9 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body st
     if (kind === "attachment") location.href = "/report";
     if (kind === "unshowable") anchor("/archive.bin");
     if (kind === "anchor") anchor("/data.csv", "");
+    if (kind === "link") anchor("/report");
+    if (kind === "page") anchor("/other");
+    if (kind === "named") anchor("/named");
     if (kind === "blob") anchor(URL.createObjectURL(new Blob(["contenu du blob"], {type: "text/csv"})), "export.csv");
     if (kind === "data") anchor("data:text/plain,contenu%20data", "note.txt");
     if (kind === "unfinished") location.href = "/unfinished";
@@ -40,6 +49,8 @@ constexpr const char* kPage = R"(<!DOCTYPE html><title>downloads</title><body st
       document.body.append(frame);
     }
   };
+  if (query.has("dirty"))
+    addEventListener("beforeunload", (event) => { event.preventDefault(); event.returnValue = ""; });
   if (query.has("auto")) start(); else addEventListener("click", start);
 </script>)";
 
@@ -50,6 +61,7 @@ class Downloads : public ::testing::Test {
     server_.add_file("/archive.bin", std::string("PK\x03\x04\0\xff", 6), "application/octet-stream");
     server_.add_file("/data.csv", "c;d\n3;4\n", "text/csv");
     server_.add_page("/page", kPage);
+    server_.add_page("/other", "<!DOCTYPE html><title>other</title>");
     home_before_ = entries(home_);
   }
 
@@ -121,10 +133,17 @@ TEST_F(Downloads, EachKindAsksWhereAndLandsWholeThere) {
 }
 
 TEST_F(Downloads, NoneStartsWithoutTheUsersClick) {
-  for (const std::string kind : {"attachment", "unshowable", "anchor", "blob", "data"}) {
+  // clang-format off
+  const std::pair<std::string, std::string> cases[] = {
+      {"attachment", "rapport.csv"}, {"unshowable", "archive.bin"}, {"anchor", "data.csv"},
+      {"blob", platform::kFileMadeByPage}, {"data", platform::kFileMadeByPage},
+  };
+  // clang-format on
+  for (const auto& [kind, name] : cases) {
     SCOPED_TRACE(kind);
     open("auto&kind=" + kind);
-    ASSERT_TRUE(run_until([&] { return notice() == platform::kDownloadBlocked; }, 5s)) << notice();
+    const std::string blocked = "Téléchargement bloqué : " + name + " — " + platform::kBlockedNoClick;
+    ASSERT_TRUE(run_until([&] { return notice() == blocked; }, 5s)) << notice();
     EXPECT_TRUE(shown_choosers().empty());
     expect_home_untouched();
     app_.reset();
@@ -134,7 +153,8 @@ TEST_F(Downloads, NoneStartsWithoutTheUsersClick) {
 TEST_F(Downloads, AFrameOfAnotherOriginCannotDownloadEvenAfterAClick) {
   open("kind=frame&src=" + server_.second_port_url("/report"));
   click_page(view());
-  ASSERT_TRUE(run_until([&] { return notice() == platform::kDownloadBlocked; }, 5s)) << notice();
+  ASSERT_TRUE(run_until([&] { return notice().starts_with("Téléchargement bloqué : rapport.csv — "); }, 5s))
+      << notice();
   run_for(500ms);
   EXPECT_TRUE(shown_choosers().empty());
   expect_home_untouched();
@@ -152,9 +172,9 @@ TEST_F(Downloads, FiftyAfterOneClickGetOneChooserAndACancelWritesNothing) {
   ASSERT_NE(wait_for_chooser(), nullptr);
   run_for(500ms);
   ASSERT_EQ(shown_choosers().size(), 1u);
-  EXPECT_EQ(notice(), platform::kDownloadBlocked);
+  EXPECT_TRUE(notice().starts_with(platform::kDownloadBlocked)) << notice();
   respond(shown_choosers().front(), GTK_RESPONSE_CANCEL);
-  run_for(500ms);
+  ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement annulé : many.txt"; }, 5s)) << notice();
   EXPECT_TRUE(shown_choosers().empty());
   EXPECT_TRUE(entries(chosen_.path()).empty());
   expect_home_untouched();
@@ -272,6 +292,41 @@ void find_progress_bars(GtkWidget* widget, std::vector<GtkProgressBar*>& found) 
         &found);
 }
 
+// The first visible widget of `type` under `widget`.
+GtkWidget* find_widget(GtkWidget* widget, GType type) {
+  if (!gtk_widget_get_visible(widget)) return nullptr;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* child = children; child && !found; child = child->next)
+    found = find_widget(GTK_WIDGET(child->data), type);
+  g_list_free(children);
+  return found;
+}
+
+// `make screenshot` takes the download bar through this file's tests: CELDOR_SCREENSHOT names the
+// picture of `window` to write.
+void save_screenshot_if_asked(GtkWindow* window) {
+  const char* path = g_getenv("CELDOR_SCREENSHOT");
+  if (!path) return;
+  run_for(500ms);  // drawn
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  const platform::GObjectPtr<GdkPixbuf> shot(
+      gdk_pixbuf_get_from_window(surface, 0, 0, gdk_window_get_width(surface), gdk_window_get_height(surface)));
+  ASSERT_TRUE(shot && gdk_pixbuf_save(shot.get(), path, "png", nullptr, nullptr)) << path;
+}
+
+// The texts of the labels in the column that holds `bar`: the name, then the progress.
+std::vector<std::string> labels_beside(GtkProgressBar* bar) {
+  std::vector<std::string> texts;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(GTK_WIDGET(bar))));
+  for (GList* child = children; child; child = child->next)
+    if (GTK_IS_LABEL(child->data)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(child->data)));
+  g_list_free(children);
+  return texts;
+}
+
 TEST_F(Downloads, ALongDownloadShowsItsProgressAndCanBeCancelledThere) {
   server_.add_unfinished_file("/unfinished", "partiel.bin");
   const std::string file = chosen_.file("partiel.bin");
@@ -290,10 +345,15 @@ TEST_F(Downloads, ALongDownloadShowsItsProgressAndCanBeCancelledThere) {
   EXPECT_TRUE(bars().empty());  // not for the first second
   ASSERT_TRUE(run_until([&] { return bars().size() == 1; }, 5s));
   GtkProgressBar* bar = bars().front();
-  EXPECT_STREQ(gtk_progress_bar_get_text(bar), "partiel.bin");
+  const std::vector<std::string> first{"partiel.bin", "1,0\u00a0ko sur 1,0\u00a0Mo — 0\u00a0%"};
+  ASSERT_TRUE(run_until([&] { return labels_beside(bar) == first; }, 5s)) << labels_beside(bar).back();
   EXPECT_NEAR(gtk_progress_bar_get_fraction(bar), 1024.0 / 1048576, 0.01);
-  // Its button cancels the download: nothing is left, no message of failure is shown.
-  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(bar));
+  // With no byte for a while, it says so.
+  ASSERT_TRUE(run_until([&] { return labels_beside(bar).back().ends_with(" — en attente du serveur…"); }, 15s))
+      << labels_beside(bar).back();
+  save_screenshot_if_asked(app_->window("main")->gtk_window());
+  // Its button cancels the download: nothing is left, and the window says it was cancelled.
+  GtkWidget* box = gtk_widget_get_parent(gtk_widget_get_parent(GTK_WIDGET(bar)));
   GList* children = gtk_container_get_children(GTK_CONTAINER(box));
   GtkWidget* cancel = GTK_WIDGET(g_list_last(children)->data);
   g_list_free(children);
@@ -302,8 +362,247 @@ TEST_F(Downloads, ALongDownloadShowsItsProgressAndCanBeCancelledThere) {
   gtk_button_clicked(GTK_BUTTON(cancel));
   ASSERT_TRUE(run_until([&] { return bars().empty(); }, 5s));
   run_for(300ms);
-  EXPECT_EQ(notice(), "");
+  EXPECT_EQ(notice(), "Téléchargement annulé : partiel.bin");
   EXPECT_TRUE(entries(chosen_.path()).empty());
+}
+
+// What a click on each kind of link does in a page with or without unsaved work: a link whose
+// answer is a file to save never asks to leave, and its download goes on; only a page that
+// replaces this one asks, in words about the page.
+TEST_F(Downloads, OnlyLeavingThePageAsksAndADownloadNeverDoes) {
+  struct Case {
+    std::string kind;
+    bool dirty;
+    std::string saved_as;  // empty: no download
+    bool asks;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"link",   false, "rapport.csv", false},
+      {"link",   true,  "rapport.csv", false},
+      {"anchor", false, "data.csv",    false},
+      {"anchor", true,  "data.csv",    false},
+      {"page",   false, "",            false},
+      {"page",   true,  "",            true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind + (c.dirty ? " dirty" : " clean"));
+    open("kind=" + c.kind + (c.dirty ? "&dirty" : ""));
+    click_page(view());
+    if (!c.saved_as.empty()) {
+      GtkFileChooser* chooser = wait_for_chooser();
+      ASSERT_NE(chooser, nullptr);
+      EXPECT_TRUE(shown_message_boxes().empty());
+      const std::string target = chosen_.file(c.saved_as);
+      ASSERT_TRUE(select(chooser, target));
+      respond(chooser, GTK_RESPONSE_ACCEPT);
+      ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement enregistré : " + target; })) << notice();
+      EXPECT_TRUE(shown_message_boxes().empty());
+      EXPECT_EQ(webkit_web_view_get_uri(view()), server_.url("/page?kind=" + c.kind + (c.dirty ? "&dirty" : "")));
+      fs::remove(target);
+    } else if (!c.asks) {
+      ASSERT_TRUE(run_until([&] { return run_script(view(), "return document.title;").value == "\"other\""; }));
+      EXPECT_TRUE(shown_message_boxes().empty());
+    } else {
+      ASSERT_TRUE(run_until([&] { return shown_message_boxes().size() == 1; }, 5s));
+      GtkMessageDialog* box = shown_message_boxes().front();
+      GtkWidget* leave = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
+      ASSERT_NE(leave, nullptr);
+      EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(leave)), platform::kLeavePage);
+      // Staying keeps the page and what it holds.
+      respond(box, GTK_RESPONSE_CANCEL);
+      run_for(500ms);
+      EXPECT_EQ(run_script(view(), "return document.title;").value, "\"downloads\"");
+      EXPECT_FALSE(app_->window("main")->load_progress().is_shown());
+      // Asked again, leaving goes.
+      click_page(view());
+      ASSERT_TRUE(run_until([&] { return shown_message_boxes().size() == 1; }, 5s));
+      respond(shown_message_boxes().front(), GTK_RESPONSE_ACCEPT);
+      ASSERT_TRUE(run_until([&] { return run_script(view(), "return document.title;").value == "\"other\""; }));
+    }
+    EXPECT_TRUE(shown_choosers().empty());
+    app_.reset();
+  }
+}
+
+TEST_F(Downloads, ACancelInTheChooserSaysSoAndLeavesNoLoadingBar) {
+  for (const bool dirty : {false, true}) {
+    SCOPED_TRACE(dirty ? "dirty" : "clean");
+    open(std::string("kind=link") + (dirty ? "&dirty" : ""));
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    ASSERT_NE(chooser, nullptr);
+    run_for(1s);  // longer than the loading bar waits before it shows
+    respond(chooser, GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement annulé : rapport.csv"; }, 5s)) << notice();
+    run_for(1s);
+    EXPECT_FALSE(app_->window("main")->load_progress().is_shown());
+    EXPECT_FALSE(webkit_web_view_is_loading(view()));
+    EXPECT_TRUE(entries(chosen_.path()).empty());
+    app_.reset();
+  }
+}
+
+TEST_F(Downloads, NamesAreDecodedAsBrowsersDo) {
+  struct Case {
+    std::string disposition, offered;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"attachment; filename=\"f\xc3\xa9vrier.csv\"", "février.csv"},
+      {"attachment; filename*=UTF-8''f%C3%A9vrier.csv; filename=\"autre.csv\"", "février.csv"},
+      {"attachment; filename*=iso-8859-1'fr'f%E9vrier.csv", "février.csv"},
+      // The engine turns a Latin-1 byte into U+FFFD before the program sees the header: the best
+      // left to do is a plain stand-in, not the replacement character.
+      {"attachment; filename=\"f\xe9vrier.csv\"", "f_vrier.csv"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered);
+    server_.add_raw_attachment("/named", c.disposition, "contenu");
+    open("kind=named");
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    ASSERT_NE(chooser, nullptr);
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(name, c.offered.c_str());
+    g_free(name);
+    respond(chooser, GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement annulé : " + c.offered; }, 5s)) << notice();
+    app_.reset();
+  }
+}
+
+TEST_F(Downloads, TheSavedNoticeSitsAtTheFootOffersToShowTheFileAndGoesWithEscape) {
+  PrivateSessionBus bus;
+  std::vector<std::string> shown;
+  BusService file_manager(bus.address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                          R"(<interface name="org.freedesktop.FileManager1">
+                               <method name="ShowItems">
+                                 <arg type="as" name="uris" direction="in"/>
+                                 <arg type="s" name="startup_id" direction="in"/>
+                               </method>
+                             </interface>)",
+                          [&](const std::string&, GVariant* parameters) -> GVariant* {
+                            const char** uris = nullptr;
+                            g_variant_get(parameters, "(^a&ss)", &uris, nullptr);
+                            for (const char** uri = uris; *uri; ++uri) shown.emplace_back(*uri);
+                            g_free(uris);
+                            return nullptr;
+                          });
+  const std::string target = chosen_.file("rapport.csv");
+  const auto save = [&] {
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    if (!chooser || !select(chooser, target)) return false;
+    respond(chooser, GTK_RESPONSE_ACCEPT);
+    return run_until([&] { return notice() == "Téléchargement enregistré : " + target; });
+  };
+  open("kind=link");
+  ASSERT_TRUE(save()) << notice();
+  platform::Notice& shown_notice = app_->window("main")->notice();
+  EXPECT_EQ(shown_notice.action_labels(),
+            (std::vector<std::string>{platform::kOpenDownload, platform::kShowDownloadInFolder}));
+  // At the foot of the page, where the editor has no toolbar.
+  GtkWidget* bar = find_widget(GTK_WIDGET(app_->window("main")->gtk_window()), GTK_TYPE_INFO_BAR);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(run_until([&] { return gtk_widget_get_allocated_height(bar) > 1; }, 5s));
+  GtkAllocation place{};
+  gtk_widget_get_allocation(bar, &place);
+  EXPECT_GT(place.y, gtk_widget_get_allocated_height(GTK_WIDGET(view())) / 2)
+      << place.x << "," << place.y << " " << place.width << "x" << place.height;
+  ASSERT_TRUE(shown_notice.activate(platform::kShowDownloadInFolder));
+  ASSERT_TRUE(run_until([&] { return !shown.empty(); }, 5s));
+  const platform::GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
+  EXPECT_EQ(shown, std::vector<std::string>{uri.get()});
+  EXPECT_EQ(notice(), "");
+
+  fs::remove(target);
+  ASSERT_TRUE(save()) << notice();
+  press_key(GTK_WIDGET(app_->window("main")->gtk_window()), GDK_KEY_Escape);
+  ASSERT_TRUE(run_until([&] { return notice().empty(); }, 2s));
+}
+
+TEST_F(Downloads, ClosingTheWindowDuringADownloadAsksAndLeavesNoPrivateFolder) {
+  server_.add_unfinished_file("/unfinished", "partiel.bin");
+  open("kind=unfinished");
+  bool closed = false;
+  app_->set_on_last_window_closed([&] { closed = true; });
+  click_page(view());
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select(chooser, chosen_.file("partiel.bin")));
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(run_until([&] { return entries(chosen_.path()).size() == 1; }, 5s));
+  const std::string folder = *entries(chosen_.path()).begin();
+  EXPECT_TRUE(folder.starts_with(".kelvanto-celdor-download-")) << folder;
+
+  const auto question = [&]() -> GtkMessageDialog* {
+    auto boxes = shown_message_boxes();
+    return boxes.size() == 1 ? boxes.front() : nullptr;
+  };
+  for (const GtkResponseType answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+    gtk_window_close(app_->window("main")->gtk_window());
+    ASSERT_TRUE(run_until([&] { return question() != nullptr; }, 5s));
+    gchar* text = nullptr;
+    g_object_get(question(), "text", &text, nullptr);
+    EXPECT_STREQ(text, platform::kDownloadsUnderWay);
+    g_free(text);
+    respond(question(), answer);
+    if (answer == GTK_RESPONSE_CANCEL) {
+      run_for(500ms);
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(entries(chosen_.path()), std::set<std::string>{folder});
+    }
+  }
+  ASSERT_TRUE(run_until([&] { return closed; }, 5s));
+  ASSERT_TRUE(run_until([&] { return entries(chosen_.path()).empty(); }, 5s)) << *entries(chosen_.path()).begin();
+  app_.reset();
+  EXPECT_TRUE(entries(chosen_.path()).empty());
+}
+
+// Folders left by a run that crashed go at the next start, in a folder downloaded to before; what
+// only looks like one, or another running instance still holds, stays.
+TEST_F(Downloads, StalePrivateFoldersGoAtTheNextStart) {
+  open("kind=link");
+  click_page(view());
+  GtkFileChooser* chooser = wait_for_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select(chooser, chosen_.file("rapport.csv")));
+  respond(chooser, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(run_until([&] { return notice().starts_with("Téléchargement enregistré"); })) << notice();
+  app_.reset();
+
+  const auto make = [&](const std::string& name, bool old) {
+    chosen_.write(name + "/partiel.bin", "partiel");
+    if (old) {
+      const auto when = fs::last_write_time(chosen_.file(name)) - std::chrono::hours(1);
+      fs::last_write_time(chosen_.file(name), when);
+    }
+  };
+  make(".kelvanto-celdor-download-Ab12Cd", true);   // a crash's: goes
+  make(".kelvanto-celdor-download-Held01", true);   // another instance's: stays
+  make(".kelvanto-celdor-download-New001", false);  // being made right now: stays
+  make(".kelvanto-celdor-download-toolong", true);  // not our pattern
+  make(".kelvanto-celdor-download-Ab-2Cd", true);
+  make("kelvanto-celdor-download-Ab12Cd", true);
+  TempDir elsewhere;
+  elsewhere.write("garde.txt", "garde");
+  fs::create_directory_symlink(elsewhere.path(), chosen_.file(".kelvanto-celdor-download-Link01"));
+  const int held = ::open(chosen_.file(".kelvanto-celdor-download-Held01").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  open("kind=none");
+  EXPECT_EQ(
+      entries(chosen_.path()),
+      (std::set<std::string>{"rapport.csv", ".kelvanto-celdor-download-Held01", ".kelvanto-celdor-download-New001",
+                             ".kelvanto-celdor-download-toolong", ".kelvanto-celdor-download-Ab-2Cd",
+                             "kelvanto-celdor-download-Ab12Cd", ".kelvanto-celdor-download-Link01"}));
+  EXPECT_EQ(read_file(elsewhere.file("garde.txt")), "garde");
+  EXPECT_EQ(read_file(chosen_.file(".kelvanto-celdor-download-Held01/partiel.bin")), "partiel");
+  close(held);
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ void Application::watch(Window& window) {
   file_inputs_->watch(window);
   popups_->watch(window);
   spelling_->watch(window);
+  // Last: a response the others refuse or save does not leave the page.
+  window.close_guard().watch_navigations();
 }
 
 WebKitWebView* Application::open_popup(Window& opener) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,16 +32,23 @@ bool flush(const std::string& path, int flags) {
 std::expected<DownloadTarget, std::string> DownloadTarget::prepare(std::string chosen) {
   const GCharPtr dir(g_path_get_dirname(chosen.c_str()));
   const GCharPtr base(g_path_get_basename(chosen.c_str()));
-  std::string folder = std::string(dir.get()) + "/.kelvanto-celdor-download-XXXXXX";
+  std::string folder = std::string(dir.get()) + "/" + std::string(kPrivateFolderPrefix) + "XXXXXX";
   const std::string name = base.get();
   if (!g_mkdtemp_full(folder.data(), 0700)) return std::unexpected(error_text(errno));
-  return DownloadTarget(std::move(chosen), folder, folder + "/" + name);
+  UniqueFd lock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!lock || flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    rmdir(folder.c_str());
+    return std::unexpected(error_text(error));
+  }
+  return DownloadTarget(std::move(chosen), folder, folder + "/" + name, std::move(lock));
 }
 
 DownloadTarget::DownloadTarget(DownloadTarget&& other) noexcept
     : chosen_(std::move(other.chosen_)),
       folder_(std::exchange(other.folder_, {})),
-      incoming_(std::move(other.incoming_)) {}
+      incoming_(std::move(other.incoming_)),
+      lock_(std::move(other.lock_)) {}
 
 DownloadTarget::~DownloadTarget() { discard(); }
 
@@ -71,6 +79,7 @@ void DownloadTarget::discard() {
   }
   rmdir(folder_.c_str());
   folder_.clear();
+  lock_.close();
 }
 
 }  // namespace celdor::platform

@@ -1,12 +1,19 @@
 // Where a download's bytes go while they come in: a private folder of its own beside the place the
 // user chose, so that nothing already there is touched until the download is whole; then one
-// rename puts it in place.
+// rename puts it in place. The folder is locked while it is in use, so that another instance of
+// the program, cleaning what a crash left behind (stale_download_folders.hpp), leaves it alone.
 #pragma once
 
 #include <expected>
 #include <string>
+#include <string_view>
+
+#include "platform/core/unique_fd.hpp"
 
 namespace celdor::platform {
+
+// The private folders' names: this prefix and six letters or digits.
+inline constexpr std::string_view kPrivateFolderPrefix = ".kelvanto-celdor-download-";
 
 class DownloadTarget {
  public:
@@ -29,12 +36,16 @@ class DownloadTarget {
   void discard();
 
  private:
-  DownloadTarget(std::string chosen, std::string folder, std::string incoming)
-      : chosen_(std::move(chosen)), folder_(std::move(folder)), incoming_(std::move(incoming)) {}
+  DownloadTarget(std::string chosen, std::string folder, std::string incoming, UniqueFd lock)
+      : chosen_(std::move(chosen)),
+        folder_(std::move(folder)),
+        incoming_(std::move(incoming)),
+        lock_(std::move(lock)) {}
 
   std::string chosen_;
   std::string folder_;  // empty once committed or discarded
   std::string incoming_;
+  UniqueFd lock_;  // the folder, opened and locked while it is ours
 };
 
 }  // namespace celdor::platform

@@ -9,22 +9,22 @@
 #include "platform/core/application.hpp"
 #include "platform/core/fill_text.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/core/paths.hpp"
+#include "platform/downloads/download_name.hpp"
+#include "platform/downloads/download_response.hpp"
 #include "platform/downloads/download_target.hpp"
 #include "platform/downloads/progress_bar.hpp"
+#include "platform/downloads/stale_download_folders.hpp"
 #include "platform/services/file_chooser.hpp"
+#include "platform/services/opener.hpp"
 
 namespace celdor::platform {
 namespace {
 
 constexpr guint kProgressAfterMs = 1000;
-
-bool is_attachment(WebKitURIResponse* response) {
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  char* raw_disposition = nullptr;
-  if (!headers || !soup_message_headers_get_content_disposition(headers, &raw_disposition, nullptr)) return false;
-  const GCharPtr disposition(raw_disposition);
-  return g_ascii_strcasecmp(disposition.get(), "attachment") == 0;
-}
+// How long the program waits, when it ends, for the engine to stop its downloads and let go of
+// their files, before it removes their folders.
+constexpr guint kStopWithinMs = 3000;
 
 // The origin a blob: address names, its creator's; nothing for any other address.
 std::optional<WebOrigin> blob_origin(std::string_view uri) {
@@ -39,12 +39,51 @@ std::string downloads_folder() {
   return g_get_home_dir();
 }
 
-// A name for the chooser's field: the engine's suggestion, never a path.
-std::string plain_name(const char* suggested) {
-  GCharPtr base(g_path_get_basename(suggested && *suggested ? suggested : "download"));
-  std::string name = base.get();
-  if (name == "." || name == ".." || name == "/") name = "download";
-  return name;
+// A name for the chooser's field: the server's, decoded as browsers do, else the engine's
+// suggestion; never a path.
+std::string file_name_of(WebKitURIResponse* response, const char* suggested) {
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (disposition) {
+    if (auto name = disposition_file_name(header_bytes(disposition))) return safe_file_name(*name);
+  }
+  return safe_file_name(suggested ? suggested : "");
+}
+
+// What a blocked download is called in its notice: the server's name when there is a response,
+// else the address's last part.
+std::string name_for_notice(const char* uri, WebKitURIResponse* response = nullptr) {
+  const std::string_view address = uri ? uri : "";
+  if (address.starts_with("blob:") || address.starts_with("data:")) return kFileMadeByPage;
+  if (response) {
+    const char* suggested = webkit_uri_response_get_suggested_filename(response);
+    const std::string name = file_name_of(response, suggested);
+    if (suggested || name != "download") return name;
+  }
+  const GUriPtr parsed(g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr));
+  const char* path = parsed ? g_uri_get_path(parsed.get()) : "";
+  const GCharPtr unescaped(g_uri_unescape_string(path, nullptr));
+  return safe_file_name(unescaped ? unescaped.get() : path, address.empty() ? "download" : address);
+}
+
+// What the user may do with a saved file: open it, or see it in its folder. A failure is said in the
+// window that showed the file, if it is still there.
+std::vector<Notice::Action> saved_actions(Application& app, const std::string& window_label, const std::string& path) {
+  const auto say_failure = [&app, window_label, path](std::optional<std::string> failure) {
+    if (!failure) return;
+    if (Window* window = app.window(window_label))
+      window->notice().show(fill_text(kOpenDownloadFailed, {path, *failure}));
+  };
+  const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return {
+      {kOpenDownload, [uri = std::string(uri ? uri.get() : ""), say_failure] { open_with_desktop(uri, say_failure); }},
+      {kShowDownloadInFolder, [path, say_failure] { reveal_with_desktop({path}, say_failure); }},
+  };
+}
+
+std::string folders_list_file(const Application& app) {
+  const auto data = web_data_dir(app.context().config.identity.identifier);
+  return data ? *data + "/download-folders" : std::string();
 }
 
 }  // namespace
@@ -58,6 +97,7 @@ struct Downloads::Active {
   std::string name;
   std::optional<DownloadTarget> target;
   bool failed = false;
+  bool ended = false;  // failed or finished: the engine has let go of its file
   bool cancelled_by_user = false;
   guint progress_timer = 0;               // until the download has taken a second
   std::unique_ptr<ProgressBar> progress;  // then
@@ -67,20 +107,66 @@ struct Downloads::Active {
   }
 };
 
-Downloads::Downloads(Application& app, WebKitWebContext* context) : app_(app), context_(context) {
+Downloads::Downloads(Application& app, WebKitWebContext* context)
+    : app_(app), context_(context), folders_list_(folders_list_file(app)) {
   g_signal_connect(context_, "download-started", G_CALLBACK(&Downloads::on_download_started), this);
+  // What an earlier run could not remove (it crashed, or was killed).
+  auto folders = folders_list_.empty() ? std::vector<std::string>() : remembered_download_folders(folders_list_);
+  folders.push_back(downloads_folder());
+  remove_stale_download_folders(folders);
 }
 
 Downloads::~Downloads() {
   g_signal_handlers_disconnect_by_data(context_, this);
-  for (auto& active : active_) {
-    g_signal_handlers_disconnect_by_data(active->download.get(), active.get());
-    webkit_download_cancel(active->download.get());
+  for (WebKitWebView* view : watched_) {
+    g_signal_handlers_disconnect_by_data(view, this);
+    if (Window* window = app_.window_of(view)) window->close_guard().ask_while({});
   }
+  for (auto& active : active_) active->cancelled_by_user = true;  // nobody is left to tell
+  cancel_all([](const Active&) { return true; });
+  // The engine lets go of a file only once it has stopped writing it: its folder could not go before.
+  bool waited_enough = false;
+  const guint limit = g_timeout_add(
+      kStopWithinMs, +[](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &waited_enough);
+  const auto all_ended = [&] { return std::ranges::all_of(active_, [](const auto& a) { return a->ended; }); };
+  while (!all_ended() && !waited_enough) g_main_context_iteration(nullptr, TRUE);
+  if (!waited_enough) g_source_remove(limit);
+  for (auto& active : active_) g_signal_handlers_disconnect_by_data(active->download.get(), active.get());
+  active_.clear();  // removes their folders
 }
 
 void Downloads::watch(Window& window) {
   g_signal_connect(window.web_view(), "decide-policy", G_CALLBACK(&Downloads::on_decide_policy), this);
+  g_signal_connect(window.web_view(), "destroy", G_CALLBACK(&Downloads::on_view_destroyed), this);
+  window.close_guard().ask_while([this, &window] { return under_way(window) > 0; });
+  watched_.push_back(window.web_view());
+}
+
+std::size_t Downloads::under_way(const Window& window) const {
+  return static_cast<std::size_t>(std::ranges::count_if(active_, [&](const auto& active) {
+    return !active->ended && webkit_download_get_web_view(active->download.get()) == window.web_view();
+  }));
+}
+
+// A closed window's downloads stop with it: the user was asked.
+void Downloads::on_view_destroyed(GtkWidget* view, gpointer data) {
+  auto* self = static_cast<Downloads*>(data);
+  g_signal_handlers_disconnect_by_data(view, self);
+  std::erase(self->watched_, WEBKIT_WEB_VIEW(view));
+  self->cancel_all([view](const Active& active) {
+    return webkit_download_get_web_view(active.download.get()) == WEBKIT_WEB_VIEW(view);
+  });
+}
+
+// The engine may end a download, and so forget it here, within its cancel: the list is copied.
+void Downloads::cancel_all(const std::function<bool(const Active&)>& which) {
+  std::vector<GObjectPtr<WebKitDownload>> chosen;
+  for (auto& active : active_) {
+    if (active->ended || !which(*active)) continue;
+    active->cancelled_by_user = true;
+    chosen.push_back(retain(active->download.get()));
+  }
+  for (auto& download : chosen) webkit_download_cancel(download.get());
 }
 
 void Downloads::save_for_user(Window& window, const std::string& uri) {
@@ -91,8 +177,8 @@ void Downloads::save_for_user(Window& window, const std::string& uri) {
   adopt(webkit_web_view_download_uri(window.web_view(), uri.c_str()));
 }
 
-void Downloads::block(Window* window) {
-  if (window) window->notice().show(kDownloadBlocked);
+void Downloads::block(Window* window, const std::string& name, const char* reason) {
+  if (window) window->notice().show(fill_text(kDownloadBlockedBecause, {name, reason}));
 }
 
 void Downloads::forget_old_gestures() {
@@ -109,17 +195,24 @@ bool Downloads::was_gestured(const char* uri) {
 // page itself or a frame of its origin, and spent. A blob must be that document's own, and what a
 // frame or an anchor saves from the web must be of its origin: `any_origin` only for what the top
 // document itself goes to. A data: address holds what the document wrote itself.
-bool Downloads::admit_for_gesture(Window& window, const char* uri, bool any_origin) {
+bool Downloads::admit_for_gesture(Window& window, const char* uri, bool any_origin, const char** refusal) {
+  const char* ignored = nullptr;
+  const char*& why = refusal ? *refusal : ignored;
+  why = kBlockedNoClick;
   if (!was_gestured(uri)) return false;
   const std::string_view address = uri;
   const bool blob = address.starts_with("blob:");
   const bool own_data = address.starts_with("data:");
   const auto origin = blob ? blob_origin(address) : web_origin(address);
-  return window.user_activation().consume_if([&](const AskingDocument& document) {
+  const bool admitted = window.user_activation().consume_if([&](const AskingDocument& document) {
     if (!is_of_page_origin(document)) return false;
     if (own_data || (any_origin && !blob)) return true;
     return origin.has_value() && web_origin(document.address) == origin;
   });
+  // Gestured, yet not for this: the click reached another origin's document, or the download's
+  // address is not of the clicked document's origin.
+  why = admitted ? nullptr : kBlockedOtherOrigin;
+  return admitted;
 }
 
 gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -141,14 +234,14 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   // What the engine would show stays the page's; only what it would save is judged here.
-  if (!is_attachment(response) && webkit_response_policy_decision_is_mime_type_supported(response_decision))
-    return FALSE;
+  if (!is_download_response(response_decision)) return FALSE;
   Window* window = self->app_.window_of(view);
   const char* asked = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
   const bool top = webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
-  if (!window || self->choosing_ || !self->admit_for_gesture(*window, asked, top)) {
+  const char* refusal = kBlockedChooserOpen;
+  if (!window || self->choosing_ || !self->admit_for_gesture(*window, asked, top, &refusal)) {
     webkit_policy_decision_ignore(decision);
-    self->block(window);
+    self->block(window, name_for_notice(asked, response), refusal);
     return TRUE;
   }
   auto& credit = self->admitted_[window];
@@ -161,7 +254,9 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
 void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<Downloads*>(data);
   Window* window = self->app_.window_of(webkit_download_get_web_view(download));
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   bool admitted = false;
+  const char* refusal = kBlockedChooserOpen;
   if (window && !self->choosing_) {
     auto it = self->admitted_.find(window);
     if (it != self->admitted_.end() &&
@@ -174,13 +269,12 @@ void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download,
       admitted = true;
     } else {
       // An anchor's download: it names the address, whichever frame it is in.
-      admitted =
-          self->admit_for_gesture(*window, webkit_uri_request_get_uri(webkit_download_get_request(download)), false);
+      admitted = self->admit_for_gesture(*window, uri, false, &refusal);
     }
   }
   if (!admitted) {
     webkit_download_cancel(download);
-    self->block(window);
+    self->block(window, name_for_notice(uri), refusal);
     return;
   }
   self->choosing_ = true;  // from now: the next one waits for no chooser of its own
@@ -194,9 +288,9 @@ void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download,
   self->active_.push_back(std::move(active));
 }
 
-gboolean Downloads::on_decide_destination(WebKitDownload*, char* suggested_name, gpointer data) {
+gboolean Downloads::on_decide_destination(WebKitDownload* download, char* suggested_name, gpointer data) {
   auto* active = static_cast<Active*>(data);
-  active->name = plain_name(suggested_name);
+  active->name = file_name_of(webkit_download_get_response(download), suggested_name);
   active->owner->choose_place(*active);
   return TRUE;  // the destination comes once the user has chosen
 }
@@ -223,18 +317,20 @@ void Downloads::choose_place(Active& active) {
     Active& active = **it;
     active.stage = Active::Stage::chosen;
     if (!answer || answer->kind != ChosenItem::Kind::path) {
-      active.cancelled_by_user = true;
-      webkit_download_cancel(download);
+      cancel_for_user(active);
       return;
     }
     auto target = DownloadTarget::prepare(answer->text);
     if (!target) {
       active.cancelled_by_user = true;
-      webkit_download_cancel(download);
-      if (Window* window = app_.window_of(webkit_download_get_web_view(download)))
-        window->notice().show(fill_text(kDownloadFailed, {active.name, target.error()}));
+      Window* window = app_.window_of(webkit_download_get_web_view(download));
+      const std::string said = fill_text(kDownloadFailed, {active.name, target.error()});
+      webkit_download_cancel(download);  // `active` may go within the call
+      if (window) window->notice().show(said);
       return;
     }
+    const GCharPtr folder(g_path_get_dirname(answer->text.c_str()));
+    if (!folders_list_.empty()) remember_download_folder(folders_list_, folder.get());
     active.target.emplace(std::move(*target));
     webkit_download_set_destination(download, active.target->incoming().c_str());
     active.progress_timer = g_timeout_add(kProgressAfterMs, &Downloads::on_taking_long, &active);
@@ -247,10 +343,8 @@ gboolean Downloads::on_taking_long(gpointer data) {
   WebKitDownload* download = active->download.get();
   Window* window = active->owner->app_.window_of(webkit_download_get_web_view(download));
   if (!window || !window->overlay()) return G_SOURCE_REMOVE;
-  active->progress = std::make_unique<ProgressBar>(window->overlay(), active->name, [active] {
-    active->cancelled_by_user = true;
-    webkit_download_cancel(active->download.get());
-  });
+  active->progress = std::make_unique<ProgressBar>(window->overlay(), active->name,
+                                                   [active] { active->owner->cancel_for_user(*active); });
   on_progress(download, nullptr, active);
   g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&Downloads::on_progress), active);
   return G_SOURCE_REMOVE;
@@ -260,13 +354,23 @@ void Downloads::on_progress(WebKitDownload* download, GParamSpec*, gpointer data
   auto* active = static_cast<Active*>(data);
   if (!active->progress) return;
   WebKitURIResponse* response = webkit_download_get_response(download);
-  const bool sized = response && webkit_uri_response_get_content_length(response) > 0;
-  active->progress->show(sized ? webkit_download_get_estimated_progress(download) : -1);
+  const guint64 total = response ? webkit_uri_response_get_content_length(response) : 0;
+  active->progress->show(webkit_download_get_received_data_length(download), total);
+}
+
+void Downloads::cancel_for_user(Active& active) {
+  active.cancelled_by_user = true;
+  Window* window = app_.window_of(webkit_download_get_web_view(active.download.get()));
+  const std::string said = fill_text(kDownloadCancelled, {active.name});
+  // The engine may end the download, and forget it here, within the call.
+  webkit_download_cancel(active.download.get());
+  if (window) window->notice().show(said);
 }
 
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
   auto* active = static_cast<Active*>(data);
-  active->failed = true;
+  active->failed = active->ended = true;
+  active->progress.reset();
   Downloads* self = active->owner;
   const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
   if (!cancelled && !active->cancelled_by_user) {
@@ -279,12 +383,14 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
   auto* active = static_cast<Active*>(data);
   Downloads* self = active->owner;
   Window* window = self->app_.window_of(webkit_download_get_web_view(active->download.get()));
+  active->ended = true;
   if (!active->failed && active->target) {
     const std::string chosen = active->target->chosen();
     auto committed = active->target->commit();
-    if (window)
-      window->notice().show(committed ? fill_text(kDownloadSaved, {chosen})
-                                      : fill_text(kDownloadFailed, {active->name, committed.error()}));
+    if (window && committed)
+      window->notice().show(fill_text(kDownloadSaved, {chosen}),
+                            saved_actions(self->app_, window->webview_label(), chosen));
+    else if (window) window->notice().show(fill_text(kDownloadFailed, {active->name, committed.error()}));
   }
   self->forget(*active);
 }

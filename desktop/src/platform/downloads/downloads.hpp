@@ -4,13 +4,17 @@
 // written only
 // where the user says in the save chooser, one chooser at a time. The bytes go to a private folder
 // beside that place and take it only once whole (download_target.hpp). Every other download is
-// cancelled before a byte is written, and the window says so. One that takes more than a second
-// shows its progress, with a button that cancels it (progress_bar.hpp).
+// cancelled before a byte is written, and the window says so, naming the file and why. One that
+// takes more than a second shows its progress, with a button that cancels it (progress_bar.hpp);
+// a finished one offers to open it or show it in its folder. A window with downloads under way
+// asks before it closes; private folders a crash left behind go at the next start.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +27,18 @@ class Window;
 
 // The program's own words for downloads, as the window shows them.
 inline constexpr const char* kDownloadBlocked = "Téléchargement bloqué";
+inline constexpr const char* kDownloadBlockedBecause = "Téléchargement bloqué : {} — {}";
+inline constexpr const char* kBlockedNoClick = "il n'a pas été demandé par un clic dans la page";
+inline constexpr const char* kBlockedOtherOrigin = "il vient d'une autre origine que la page cliquée";
+inline constexpr const char* kBlockedChooserOpen = "un autre téléchargement attend encore son emplacement";
+inline constexpr const char* kFileMadeByPage = "fichier créé par la page";
 inline constexpr const char* kDownloadChooserTitle = "Enregistrer le téléchargement";
 inline constexpr const char* kDownloadSaved = "Téléchargement enregistré : {}";
+inline constexpr const char* kDownloadCancelled = "Téléchargement annulé : {}";
 inline constexpr const char* kDownloadFailed = "Le téléchargement de {} a échoué : {}";
+inline constexpr const char* kOpenDownload = "Ouvrir";
+inline constexpr const char* kShowDownloadInFolder = "Afficher dans le dossier";
+inline constexpr const char* kOpenDownloadFailed = "Impossible d'ouvrir {} : {}";
 
 class Downloads {
  public:
@@ -35,8 +48,10 @@ class Downloads {
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
 
-  // Judges the responses `window` would turn into downloads.
+  // Judges the responses `window` would turn into downloads; its close asks while some are under way.
   void watch(Window& window);
+  // Downloads of `window` started and not ended (in their chooser or under way).
+  std::size_t under_way(const Window& window) const;
   // Saves `uri` for the user who asked for it from the window's own menu: it goes through the same
   // chooser as a download the page starts.
   void save_for_user(Window& window, const std::string& uri);
@@ -51,9 +66,13 @@ class Downloads {
   static void on_finished(WebKitDownload* download, gpointer active);
   static gboolean on_taking_long(gpointer active);
   static void on_progress(WebKitDownload* download, GParamSpec*, gpointer active);
+  static void on_view_destroyed(GtkWidget* view, gpointer self);
 
-  void block(Window* window);
+  void block(Window* window, const std::string& name, const char* reason);
   void choose_place(Active& active);
+  void cancel_all(const std::function<bool(const Active&)>& which);
+  // Stops `active` as the user asked, and says so.
+  void cancel_for_user(Active& active);
   void forget(Active& active);
 
   Application& app_;
@@ -69,7 +88,11 @@ class Downloads {
   std::map<std::string, std::chrono::steady_clock::time_point> gestured_;
   void forget_old_gestures();
   bool was_gestured(const char* uri);
-  bool admit_for_gesture(Window& window, const char* uri, bool any_origin);
+  // `refusal`, when given, says why a download is not admitted.
+  bool admit_for_gesture(Window& window, const char* uri, bool any_origin, const char** refusal = nullptr);
+  std::string folders_list_;
+  std::vector<WebKitWebView*> watched_;  // the windows' web views, until they are destroyed  // the folders downloaded
+                                         // to, for the cleaning at the next start
   std::vector<std::unique_ptr<Active>> active_;
 };
 

@@ -64,9 +64,9 @@ void open_url(Invoke& call) {
 }
 
 struct Reveal {
-  Responder responder;
-  std::vector<std::string> uris;     // the items
-  std::vector<std::string> folders;  // their folders, each once
+  std::function<void(std::optional<std::string>)> done;  // the failure's text, or nothing
+  std::vector<std::string> uris;                         // the items
+  std::vector<std::string> folders;                      // their folders, each once
 };
 
 // Without a file manager on the bus, the items' folders are opened instead.
@@ -77,8 +77,7 @@ void open_folders(const std::shared_ptr<Reveal>& reveal) {
     open_with_desktop(folder, [reveal, remaining, first_failure, folder](std::optional<std::string> failure) {
       if (failure && !*first_failure) *first_failure = "Failed to open " + folder + ": " + *failure;
       if (--*remaining > 0) return;
-      if (*first_failure) reveal->responder.reject(**first_failure);
-      else reveal->responder.resolve_null();
+      reveal->done(*first_failure);
     });
   }
 }
@@ -97,7 +96,7 @@ void show_items(std::shared_ptr<Reveal> reveal, GObjectPtr<GDBusConnection> bus)
       [](GObject* source, GAsyncResult* result, gpointer data) {
         const auto held = take_callback_data<Held>(data);
         GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-        if (reply) held->first->responder.resolve_null();
+        if (reply) held->first->done(std::nullopt);
         else open_folders(held->first);
       },
       callback_data(std::move(held)));
@@ -107,10 +106,22 @@ void reveal_item_in_dir(Invoke& call) {
   auto paths = strings_arg(call, "paths");
   if (!paths) return call.responder.reject(paths.error());
   if (paths->empty()) return call.responder.reject("Nothing to reveal: no path given");
-  auto reveal = std::make_shared<Reveal>(Reveal{std::move(call.responder), {}, {}});
-  for (const auto& path : *paths) {
+  for (const auto& path : *paths)
     if (path.empty() || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
-      return reveal->responder.reject("Cannot reveal " + path + ": it does not exist");
+      return call.responder.reject("Cannot reveal " + path + ": it does not exist");
+  auto responder = std::make_shared<Responder>(std::move(call.responder));
+  reveal_with_desktop(*paths, [responder](std::optional<std::string> failure) {
+    if (failure) responder->reject(*failure);
+    else responder->resolve_null();
+  });
+}
+
+}  // namespace
+
+void reveal_with_desktop(const std::vector<std::string>& paths, std::function<void(std::optional<std::string>)> done) {
+  auto reveal = std::make_shared<Reveal>(Reveal{std::move(done), {}, {}});
+  if (!reveal->done) reveal->done = [](std::optional<std::string>) {};
+  for (const auto& path : paths) {
     auto file = adopt(g_file_new_for_path(path.c_str()));
     auto parent = adopt(g_file_get_parent(file.get()));
     reveal->uris.emplace_back(GCharPtr(g_file_get_uri(file.get())).get());
@@ -120,8 +131,6 @@ void reveal_item_in_dir(Invoke& call) {
   }
   connect_session_bus(nullptr, [reveal](GObjectPtr<GDBusConnection> bus) { show_items(reveal, std::move(bus)); });
 }
-
-}  // namespace
 
 void open_with_desktop(const std::string& uri, std::function<void(std::optional<std::string>)> done) {
   using Done = std::function<void(std::optional<std::string>)>;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/acl/acl.hpp"
 #include "platform/acl/asking_document.hpp"
@@ -33,6 +34,11 @@ bool page_may_open(const Application& app, const Window& window, const AskingDoc
 
 // Opens `uri` with the desktop's default application; `done` gets the failure's text, or nothing.
 void open_with_desktop(const std::string& uri, std::function<void(std::optional<std::string>)> done = {});
+
+// Shows `paths` (which exist) in the file manager, through its FileManager1 D-Bus interface, or
+// opens their folders without one; `done` gets the failure's text, or nothing.
+void reveal_with_desktop(const std::vector<std::string>& paths,
+                         std::function<void(std::optional<std::string>)> done = {});
 
 class OpenerService final : public Service {
  public:

@@ -1,45 +1,78 @@
 #include "platform/window/notice.hpp"
 
+#include <utility>
+
 namespace celdor::platform {
 namespace {
 
 constexpr guint kShownSeconds = 6;
+// Long enough to reach for a button: it hides nothing where it sits.
+constexpr guint kShownWithActionsSeconds = 20;
 
 }  // namespace
 
-Notice::Notice(GtkOverlay* overlay) {
+Notice::Notice(GtkWindow* window, GtkOverlay* overlay) : window_(window) {
   bar_ = GTK_INFO_BAR(gtk_info_bar_new());
   gtk_info_bar_set_message_type(bar_, GTK_MESSAGE_WARNING);
   gtk_info_bar_set_show_close_button(bar_, TRUE);
   label_ = GTK_LABEL(gtk_label_new(nullptr));
   gtk_label_set_line_wrap(label_, TRUE);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar_)), GTK_WIDGET(label_));
+  // At the foot: the editor keeps its toolbar at the top.
   gtk_widget_set_halign(GTK_WIDGET(bar_), GTK_ALIGN_CENTER);
-  gtk_widget_set_valign(GTK_WIDGET(bar_), GTK_ALIGN_START);
+  gtk_widget_set_valign(GTK_WIDGET(bar_), GTK_ALIGN_END);
+  gtk_widget_set_margin_bottom(GTK_WIDGET(bar_), 12);
   gtk_widget_set_no_show_all(GTK_WIDGET(bar_), TRUE);
   gtk_widget_show(GTK_WIDGET(label_));
   g_signal_connect(bar_, "response", G_CALLBACK(&Notice::on_response), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(&Notice::on_key), this);
   gtk_overlay_add_overlay(overlay, GTK_WIDGET(bar_));
-  // Held: the window may destroy them first.
   g_object_ref(bar_);
   g_object_ref(label_);
+  g_object_ref(window_);
 }
 
 Notice::~Notice() {
   if (timeout_) g_source_remove(timeout_);
   g_signal_handlers_disconnect_by_data(bar_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
   g_object_unref(label_);
   g_object_unref(bar_);
+  g_object_unref(window_);
 }
 
-void Notice::show(const std::string& text) {
+void Notice::show(const std::string& text, std::vector<Action> actions) {
+  for (GtkWidget* button : buttons_) gtk_widget_destroy(button);
+  buttons_.clear();
+  actions_ = std::move(actions);
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    GtkWidget* button = gtk_info_bar_add_button(bar_, actions_[i].label.c_str(), static_cast<int>(i));
+    buttons_.push_back(button);
+  }
   gtk_label_set_text(label_, text.c_str());
   gtk_widget_show(GTK_WIDGET(bar_));
   if (timeout_) g_source_remove(timeout_);
-  timeout_ = g_timeout_add_seconds(kShownSeconds, &Notice::on_timeout, this);
+  timeout_ =
+      g_timeout_add_seconds(actions_.empty() ? kShownSeconds : kShownWithActionsSeconds, &Notice::on_timeout, this);
 }
 
 std::string Notice::text() const { return gtk_widget_get_visible(GTK_WIDGET(bar_)) ? gtk_label_get_text(label_) : ""; }
+
+std::vector<std::string> Notice::action_labels() const {
+  std::vector<std::string> labels;
+  if (!gtk_widget_get_visible(GTK_WIDGET(bar_))) return labels;
+  for (const auto& action : actions_) labels.push_back(action.label);
+  return labels;
+}
+
+bool Notice::activate(const std::string& label) {
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i].label != label || !gtk_widget_get_visible(GTK_WIDGET(bar_))) continue;
+    gtk_info_bar_response(bar_, static_cast<int>(i));
+    return true;
+  }
+  return false;
+}
 
 void Notice::hide() {
   gtk_widget_hide(GTK_WIDGET(bar_));
@@ -54,6 +87,23 @@ gboolean Notice::on_timeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void Notice::on_response(GtkInfoBar*, int, gpointer data) { static_cast<Notice*>(data)->hide(); }
+void Notice::on_response(GtkInfoBar*, int response, gpointer data) {
+  auto* self = static_cast<Notice*>(data);
+  // A copy: the action may show another notice, replacing this one's actions.
+  std::function<void()> run;
+  if (response >= 0 && static_cast<std::size_t>(response) < self->actions_.size())
+    run = self->actions_[static_cast<std::size_t>(response)].run;
+  self->hide();
+  if (run) run();
+}
+
+// Before the page sees the key: while a notice shows, Escape is for it.
+gboolean Notice::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<Notice*>(data);
+  if (event->keyval != GDK_KEY_Escape || !gtk_widget_get_visible(GTK_WIDGET(self->bar_))) return FALSE;
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) return FALSE;
+  self->hide();
+  return TRUE;
+}
 
 }  // namespace celdor::platform

@@ -117,7 +117,7 @@ std::unique_ptr<Window> Window::assemble(std::unique_ptr<Window> self, WebKitWeb
   self->load_progress_ = std::make_unique<LoadProgress>(self->web_view_, self->overlay_);
   self->server_origin_ = std::make_unique<ServerOrigin>(self->web_view_, std::move(server_grants));
   self->user_activation_ = std::make_unique<UserActivation>(GTK_WIDGET(self->web_view_));
-  self->notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
+  self->notice_ = std::make_unique<Notice>(window, GTK_OVERLAY(overlay));
   // A page may close the window it opened for itself, never the program's own.
   self->close_guard_ = std::make_unique<CloseGuard>(window, self->web_view_, self->is_popup());
   self->shortcuts_ = std::make_unique<Shortcuts>(window, self->web_view_, *self->find_bar_);

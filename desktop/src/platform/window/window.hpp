@@ -65,6 +65,8 @@ class Window {
   // What lies over the page: the program's notices and bars go in it.
   GtkOverlay* overlay() const { return overlay_; }
   FindBar& find_bar() { return *find_bar_; }
+  // Asks the user before the window closes, or its page is left.
+  CloseGuard& close_guard() { return *close_guard_; }
   const LoadProgress& load_progress() const { return *load_progress_; }
 
   // Offers a way back to the editor whenever the window shows a page that is not it; `back`

@@ -15,6 +15,7 @@
 #include "lib/startup/services.hpp"
 #include "platform/core/builder.hpp"
 #include "platform/core/glib_data.hpp"
+#include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::test {
 
@@ -116,6 +117,10 @@ void LoopbackServer::add_unfinished_file(const std::string& path, std::string at
   unfinished_[path] = std::move(attachment);
 }
 
+void LoopbackServer::add_raw_attachment(const std::string& path, std::string disposition, std::string body) {
+  raw_attachments_[path] = {std::move(disposition), std::move(body)};
+}
+
 void LoopbackServer::drop_connections() {
   for (GIOStream* connection : held_connections_) {
     g_io_stream_close(connection, nullptr, nullptr);
@@ -157,6 +162,18 @@ void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const c
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
                               nullptr);
     self->held_connections_.push_back(connection);
+    return;
+  }
+  if (auto raw = self->raw_attachments_.find(path); raw != self->raw_attachments_.end()) {
+    // By hand: libsoup would not send a header's bytes as they are.
+    const platform::GObjectPtr<GIOStream> connection(soup_server_message_steal_connection(message));
+    const auto& [disposition, body] = raw->second;
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + disposition +
+        "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    g_output_stream_write_all(g_io_stream_get_output_stream(connection.get()), head.data(), head.size(), nullptr,
+                              nullptr, nullptr);
+    g_io_stream_close(connection.get(), nullptr, nullptr);
     return;
   }
   if (auto page = self->unfinished_pages_.find(path); page != self->unfinished_pages_.end()) {

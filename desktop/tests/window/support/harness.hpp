@@ -62,6 +62,9 @@ class LoopbackServer {
   // Starts sending an attachment named `attachment` of a megabyte at `path`, sends its first
   // kilobyte and then nothing until drop_connections() closes the connection.
   void add_unfinished_file(const std::string& path, std::string attachment);
+  // Serves `body` at `path` as an attachment whose Content-Disposition is `disposition`, sent as
+  // these very bytes (a Latin-1 name, say), then closes the connection.
+  void add_raw_attachment(const std::string& path, std::string disposition, std::string body);
   // Starts sending the page `html_start` at `path` as if more were to come, then nothing until
   // drop_connections(): a page that keeps loading.
   void add_unfinished_page(const std::string& path, std::string html_start);
@@ -83,8 +86,9 @@ class LoopbackServer {
     std::optional<std::string> attachment;
   };
   std::map<std::string, File> files_;
-  std::map<std::string, std::string> unfinished_;        // path -> attachment name
-  std::map<std::string, std::string> unfinished_pages_;  // path -> the page's start
+  std::map<std::string, std::string> unfinished_;                               // path -> attachment name
+  std::map<std::string, std::pair<std::string, std::string>> raw_attachments_;  // path -> disposition, body
+  std::map<std::string, std::string> unfinished_pages_;                         // path -> the page's start
   std::vector<GIOStream*> held_connections_;
   std::vector<std::string> requests_;
 };
