@@ -55,6 +55,8 @@ class Downloads {
   // Saves `uri` for the user who asked for it from the window's own menu: it goes through the same
   // chooser as a download the page starts.
   void save_for_user(Window& window, const std::string& uri);
+  // Forgets what `window` was granted: a window made later at the same address starts with nothing.
+  void forget_window(const Window& window) { admitted_.erase(&window); }
 
  private:
   struct Active;
