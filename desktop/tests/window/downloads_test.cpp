@@ -458,11 +458,15 @@ TEST_F(Downloads, NamesAreDecodedAsBrowsersDo) {
       {"attachment; filename=\"f\xe9vrier.csv\"", "f_vrier.csv"},
   };
   // clang-format on
-  for (const auto& c : cases) {
+  // One window for all: each link is followed right after a click, as the page's own would be.
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    server_.add_raw_attachment("/named" + std::to_string(i), cases[i].disposition, "contenu");
+  open("kind=none");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.offered);
-    server_.add_raw_attachment("/named", c.disposition, "contenu");
-    open("kind=named");
     click_page(view());
+    ASSERT_TRUE(run_script(view(), "anchor('/named" + std::to_string(i) + "'); return true;").ok);
     GtkFileChooser* chooser = wait_for_chooser();
     ASSERT_NE(chooser, nullptr);
     char* name = gtk_file_chooser_get_current_name(chooser);
@@ -470,7 +474,6 @@ TEST_F(Downloads, NamesAreDecodedAsBrowsersDo) {
     g_free(name);
     respond(chooser, GTK_RESPONSE_CANCEL);
     ASSERT_TRUE(run_until([&] { return notice() == "Téléchargement annulé : " + c.offered; }, 5s)) << notice();
-    app_.reset();
   }
 }
 
@@ -508,10 +511,10 @@ TEST_F(Downloads, TheSavedNoticeSitsAtTheFootOffersToShowTheFileAndGoesWithEscap
   GtkWidget* bar = find_widget(GTK_WIDGET(app_->window("main")->gtk_window()), GTK_TYPE_INFO_BAR);
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(run_until([&] { return gtk_widget_get_allocated_height(bar) > 1; }, 5s));
-  GtkAllocation place{};
-  gtk_widget_get_allocation(bar, &place);
-  EXPECT_GT(place.y, gtk_widget_get_allocated_height(GTK_WIDGET(view())) / 2)
-      << place.x << "," << place.y << " " << place.width << "x" << place.height;
+  GtkWidget* top = GTK_WIDGET(app_->window("main")->gtk_window());
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(bar, top, 0, 0, &x, &y));
+  EXPECT_GT(y, gtk_widget_get_allocated_height(top) / 2) << y;
   ASSERT_TRUE(shown_notice.activate(platform::kShowDownloadInFolder));
   ASSERT_TRUE(run_until([&] { return !shown.empty(); }, 5s));
   const platform::GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));

@@ -22,9 +22,6 @@ namespace celdor::platform {
 namespace {
 
 constexpr guint kProgressAfterMs = 1000;
-// How long the program waits, when it ends, for the engine to stop its downloads and let go of
-// their files, before it removes their folders.
-constexpr guint kStopWithinMs = 3000;
 
 // The origin a blob: address names, its creator's; nothing for any other address.
 std::optional<WebOrigin> blob_origin(std::string_view uri) {
@@ -122,15 +119,10 @@ Downloads::~Downloads() {
     g_signal_handlers_disconnect_by_data(view, this);
     if (Window* window = app_.window_of(view)) window->close_guard().ask_while({});
   }
-  for (auto& active : active_) active->cancelled_by_user = true;  // nobody is left to tell
+  // Nobody is left to tell. A window closed by the user has had its downloads stopped already
+  // (on_view_destroyed), through the engine's own signals.
+  for (auto& active : active_) active->cancelled_by_user = true;
   cancel_all([](const Active&) { return true; });
-  // The engine lets go of a file only once it has stopped writing it: its folder could not go before.
-  bool waited_enough = false;
-  const guint limit = g_timeout_add(
-      kStopWithinMs, +[](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &waited_enough);
-  const auto all_ended = [&] { return std::ranges::all_of(active_, [](const auto& a) { return a->ended; }); };
-  while (!all_ended() && !waited_enough) g_main_context_iteration(nullptr, TRUE);
-  if (!waited_enough) g_source_remove(limit);
   for (auto& active : active_) g_signal_handlers_disconnect_by_data(active->download.get(), active.get());
   active_.clear();  // removes their folders
 }
