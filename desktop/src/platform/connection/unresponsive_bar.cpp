@@ -9,6 +9,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr const char* kAliveProbe = "celdor.alive-probe";
+
 // As often as the page is asked; a shorter delay (in tests) asks more often.
 milliseconds probe_interval(milliseconds delay) {
   return std::clamp(delay / 10, milliseconds(100), milliseconds(1000));
@@ -26,6 +28,8 @@ UnresponsiveBar::UnresponsiveBar(GtkOverlay* overlay, WebKitWebView* view, std::
   box_ = add_foot_bar(overlay, {gtk_label_new(kUnresponsiveText), GTK_WIDGET(wait_), GTK_WIDGET(reload_button_)});
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(&UnresponsiveBar::on_responsive_changed),
                    this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&UnresponsiveBar::on_page_replaced), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&UnresponsiveBar::on_process_ended), this);
   probe_timer_ =
       g_timeout_add(static_cast<guint>(probe_interval(delay_).count()), &UnresponsiveBar::on_probe_time, this);
 }
@@ -79,21 +83,42 @@ gboolean UnresponsiveBar::on_probe_time(gpointer data) {
   // A window nobody sees needs no bar, and its page need not be woken.
   if (!gtk_widget_get_mapped(GTK_WIDGET(self->view_))) return G_SOURCE_CONTINUE;
   self->probe_sent_ = Clock::now();
-  webkit_web_view_evaluate_javascript(self->view_, "0", -1, nullptr, nullptr, self->probes_.get(),
-                                      &UnresponsiveBar::on_probe_answered, self);
+  // A message no handler takes, which the page's process answers as unhandled once its main
+  // thread is free: no script runs in the page for it (a script the program runs there would count
+  // as the user's gesture for the page).
+  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(kAliveProbe, nullptr),
+                                       self->probes_.get(), &UnresponsiveBar::on_probe_answered, self);
   return G_SOURCE_CONTINUE;
 }
 
-// Any answer will do, an error too (a load that replaced the page, a process that ended): the page
-// is no longer stuck.
+// Any answer will do, an error too (unhandled, as it is; a load that replaced the page, a process
+// that ended): the page is no longer stuck.
 void UnresponsiveBar::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
   GError* raw_error = nullptr;
-  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+  const auto reply =
+      adopt(webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
   const GErrorPtr error(raw_error);
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto* self = static_cast<UnresponsiveBar*>(data);
   self->probe_sent_.reset();
   self->answered();
+}
+
+void UnresponsiveBar::drop_probe() {
+  if (!probe_sent_) return;
+  g_cancellable_cancel(probes_.get());
+  probes_ = adopt(g_cancellable_new());
+  probe_sent_.reset();
+}
+
+// A new page has its own process, or the same one answering again: what was asked of the one
+// before counts no longer.
+void UnresponsiveBar::on_page_replaced(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<UnresponsiveBar*>(data)->drop_probe();
+}
+
+void UnresponsiveBar::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<UnresponsiveBar*>(data)->drop_probe();
 }
 
 // Waiting hides the bar for as long again.

@@ -39,6 +39,10 @@ class UnresponsiveBar {
   static void on_responsive_changed(GObject*, GParamSpec*, gpointer self);
   static gboolean on_probe_time(gpointer self);
   static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
+  static void on_page_replaced(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  // Forgets the probe on its way: its page, or its process, has gone, and no answer may come.
+  void drop_probe();
   void answered();
   static gboolean on_delay_over(gpointer self);
   static void on_wait(GtkButton*, gpointer self);
@@ -55,7 +59,7 @@ class UnresponsiveBar {
   std::chrono::milliseconds delay_;
   guint timer_ = 0;
   guint probe_timer_ = 0;
-  GObjectPtr<GCancellable> probes_;              // cancelled with the bar
+  GObjectPtr<GCancellable> probes_;              // cancelled with the bar, or with the probe dropped
   std::optional<Clock::time_point> probe_sent_;  // the probe on its way, if any
 };
 
