@@ -86,8 +86,8 @@ gboolean UnresponsiveBar::on_probe_time(gpointer data) {
   // A message no handler takes, which the page's process answers as unhandled once its main
   // thread is free: no script runs in the page for it (a script the program runs there would count
   // as the user's gesture for the page).
-  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(kAliveProbe, nullptr),
-                                       self->probes_.get(), &UnresponsiveBar::on_probe_answered, self);
+  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(kAliveProbe, nullptr), self->probes_.get(),
+                                       &UnresponsiveBar::on_probe_answered, self);
   return G_SOURCE_CONTINUE;
 }
 
@@ -95,8 +95,7 @@ gboolean UnresponsiveBar::on_probe_time(gpointer data) {
 // that ended): the page is no longer stuck.
 void UnresponsiveBar::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
   GError* raw_error = nullptr;
-  const auto reply =
-      adopt(webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+  const auto reply = adopt(webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
   const GErrorPtr error(raw_error);
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto* self = static_cast<UnresponsiveBar*>(data);
