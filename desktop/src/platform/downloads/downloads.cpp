@@ -54,7 +54,7 @@ std::string name_for_notice(const char* uri, WebKitURIResponse* response = nullp
   if (address.starts_with("blob:") || address.starts_with("data:")) return kFileMadeByPage;
   if (response) {
     const char* suggested = webkit_uri_response_get_suggested_filename(response);
-    const std::string name = file_name_of(response, suggested);
+    std::string name = file_name_of(response, suggested);
     if (suggested || name != "download") return name;
   }
   const GUriPtr parsed(g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr));

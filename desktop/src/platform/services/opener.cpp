@@ -120,7 +120,7 @@ void reveal_item_in_dir(Invoke& call) {
 
 void reveal_with_desktop(const std::vector<std::string>& paths, std::function<void(std::optional<std::string>)> done) {
   auto reveal = std::make_shared<Reveal>(Reveal{std::move(done), {}, {}});
-  if (!reveal->done) reveal->done = [](std::optional<std::string>) {};
+  if (!reveal->done) reveal->done = [](const std::optional<std::string>&) {};
   for (const auto& path : paths) {
     auto file = adopt(g_file_new_for_path(path.c_str()));
     auto parent = adopt(g_file_get_parent(file.get()));
