@@ -80,6 +80,11 @@ class Downloads : public ::testing::Test {
     return run_until([&] { return confirmed->seen; }, 5s);
   }
   std::string notice() { return app_->window("main")->notice().text(); }
+  // As the window knows it: a script sent while the page is being replaced may never be answered.
+  std::string title() {
+    const char* title = webkit_web_view_get_title(view());
+    return title ? title : "";
+  }
 
   static std::set<std::string> entries(const std::string& folder) {
     std::set<std::string> names;
@@ -402,7 +407,7 @@ TEST_F(Downloads, OnlyLeavingThePageAsksAndADownloadNeverDoes) {
       EXPECT_EQ(webkit_web_view_get_uri(view()), server_.url("/page?kind=" + c.kind + (c.dirty ? "&dirty" : "")));
       fs::remove(target);
     } else if (!c.asks) {
-      ASSERT_TRUE(run_until([&] { return run_script(view(), "return document.title;").value == "\"other\""; }));
+      ASSERT_TRUE(run_until([&] { return title() == "other"; }));
       EXPECT_TRUE(shown_message_boxes().empty());
     } else {
       ASSERT_TRUE(run_until([&] { return shown_message_boxes().size() == 1; }, 5s));
@@ -419,7 +424,7 @@ TEST_F(Downloads, OnlyLeavingThePageAsksAndADownloadNeverDoes) {
       click_page(view());
       ASSERT_TRUE(run_until([&] { return shown_message_boxes().size() == 1; }, 5s));
       respond(shown_message_boxes().front(), GTK_RESPONSE_ACCEPT);
-      ASSERT_TRUE(run_until([&] { return run_script(view(), "return document.title;").value == "\"other\""; }));
+      ASSERT_TRUE(run_until([&] { return title() == "other"; }));
     }
     EXPECT_TRUE(shown_choosers().empty());
     app_.reset();
