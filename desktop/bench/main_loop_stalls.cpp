@@ -5,7 +5,7 @@
 #include "lib/app_state.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/startup/services.hpp"
-#include "platform/core/builder.hpp"
+#include "platform/assembly/builder.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::bench {
@@ -19,7 +19,8 @@ std::unique_ptr<platform::Application> application(bool lanes) {
   platform::Builder builder;
   add_services(builder);
   builder.manage(std::make_shared<AppState>(std::nullopt));
-  builder.dispatcher(dispatch, lanes ? commands_run_in_order() : std::vector<std::string>{});
+  builder.dispatcher([](const platform::ServiceHost& host, platform::Invoke& call) { return dispatch(&host, call); },
+                     lanes ? commands_run_in_order() : std::vector<std::string>{});
   auto app = std::move(builder).build(
       test::test_context({{"/bench.html", "<!DOCTYPE html><title>bench</title>"}}, "bench.html"));
   if (!app) return nullptr;

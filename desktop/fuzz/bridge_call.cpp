@@ -15,7 +15,7 @@
 #include "platform/bridge/arg_errors.hpp"
 #include "platform/bridge/args.hpp"
 #include "platform/bridge/call_message.hpp"
-#include "platform/bridge/protocol.hpp"
+#include "platform/protocol/bridge_messages.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@ using platform::Body;
 using platform::Invoke;
 
 Invoke invoke(std::string command, Body body) {
-  return {std::move(command), std::move(body), platform::Responder("test", [](platform::Answer) {}), {}, nullptr};
+  return {std::move(command), std::move(body), platform::Responder("test", [](platform::Answer) {}), {}};
 }
 
 TEST(Args, DescribesValuesOfTheWrongType) {
@@ -46,14 +46,11 @@ enum class Reader { program, framework, dialogs };
 // The message the call is refused with.
 std::string refusal(Reader reader, const std::string& command, Body body) {
   std::optional<platform::Answer> answer;
-  Invoke call{command,
-              std::move(body),
-              platform::Responder(command, [&](platform::Answer a) { answer = std::move(a); }),
-              {},
-              nullptr};
+  Invoke call{
+      command, std::move(body), platform::Responder(command, [&](platform::Answer a) { answer = std::move(a); }), {}};
   const std::string operation = command.substr(command.find(':') + 1);
   switch (reader) {
-    case Reader::program: EXPECT_TRUE(dispatch(call)) << command; break;
+    case Reader::program: EXPECT_TRUE(dispatch(nullptr, call)) << command; break;
     case Reader::framework: EXPECT_TRUE(platform::make_path_service()->handle(operation, call)) << command; break;
     case Reader::dialogs: {
       // Only the reading: a request that reads well would open a window.

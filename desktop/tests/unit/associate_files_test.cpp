@@ -327,9 +327,8 @@ TEST(AssociateFiles, AnswersThroughTheCommandTableWhateverTheBody) {
     platform::Invoke call{"associate_files",
                           platform::RawBytes{"\x01\x02"},
                           platform::Responder("associate_files", [&](platform::Answer a) { answer = std::move(a); }),
-                          {},
-                          nullptr};
-    EXPECT_TRUE(dispatch(call));
+                          {}};
+    EXPECT_TRUE(dispatch(nullptr, call));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->ok, with_home);
     EXPECT_FALSE(answer->is_json);

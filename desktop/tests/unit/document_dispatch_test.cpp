@@ -23,12 +23,9 @@ std::ostream& operator<<(std::ostream& out, const Answered& a) {
 
 Answered call(const std::string& command, platform::Body body) {
   std::optional<platform::Answer> answer;
-  platform::Invoke invoke{command,
-                          std::move(body),
-                          platform::Responder(command, [&](platform::Answer a) { answer = std::move(a); }),
-                          {},
-                          nullptr};
-  EXPECT_TRUE(dispatch(invoke)) << command;
+  platform::Invoke invoke{
+      command, std::move(body), platform::Responder(command, [&](platform::Answer a) { answer = std::move(a); }), {}};
+  EXPECT_TRUE(dispatch(nullptr, invoke)) << command;
   if (!answer) return {false, false, "no answer"};
   return {answer->ok, answer->is_json, answer->payload};
 }

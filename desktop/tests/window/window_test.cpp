@@ -37,9 +37,11 @@ TEST_F(MainWindow, HasTheProductTitleSizeAndLimits) {
 
   // The toolkit holds the window to its minimum; there is no maximum.
   gtk_window_resize(window_, 300, 200);
-  run_for(300ms);
-  gtk_window_get_size(window_, &width, &height);
-  EXPECT_EQ(std::pair(width, height), std::pair(800, 600));
+  EXPECT_TRUE(run_until([&] {
+    gtk_window_get_size(window_, &width, &height);
+    return width == 800 && height == 600;
+  })) << width
+      << "x" << height;
   gtk_window_resize(window_, 1900, 1000);
   ASSERT_TRUE(run_until([&] {
     gtk_window_get_size(window_, &width, &height);

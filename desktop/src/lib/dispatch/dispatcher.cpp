@@ -18,20 +18,25 @@
 #include "lib/dispatch/run_with_args.hpp"
 #include "lib/settings/save_server_url.hpp"
 #include "platform/bridge/args.hpp"
-#include "platform/core/application.hpp"
+#include "platform/connection/certificate_exceptions.hpp"
+#include "platform/connection/load_failures.hpp"
+#include "platform/services/file_chooser.hpp"
+#include "platform/services/service.hpp"
+#include "platform/tasks/task_runtime.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor {
 namespace {
 
 using platform::Invoke;
+using Host = platform::ServiceHost;
 
 // Hands the call to a worker of the task runtime and returns at once; `task` answers it from
 // there, later.
-void run_as_task(Invoke& call, void (*task)(Invoke&, platform::FileChooserService&)) {
-  auto* chooser = call.app ? call.app->service<platform::FileChooserService>() : nullptr;
+void run_as_task(const Host* host, Invoke& call, void (*task)(Invoke&, platform::FileChooserService&)) {
+  auto* chooser = host ? host->service<platform::FileChooserService>() : nullptr;
   if (!chooser) return call.responder.reject("Command " + call.command + " needs the file-chooser service");
-  auto& tasks = call.app->tasks();  // before the call moves into the task
-  tasks.spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
+  host->tasks.spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
 }
 
 // An abandoned wait (the application is going away) gives no answer of its own.
@@ -42,14 +47,15 @@ void answer_pick(platform::Responder& responder, std::optional<PickResult> resul
 // probe_server from a page that waits for no server.
 constexpr std::string_view kNoServerAwaited = "Aucune adresse du serveur n'est attendue ici";
 
-using Handler = void (*)(Invoke&);
+using Handler = void (*)(const Host* host, Invoke& call);
 
 const std::unordered_map<std::string_view, Handler>& command_table() {
   static const std::unordered_map<std::string_view, Handler> table = {
-      {"get_server_url", [](Invoke& call) { send(call.responder, get_server_url()); }},
-      {"describe_server_url", [](Invoke& call) { send(call.responder, nlohmann::json(describe_server_url())); }},
+      {"get_server_url", [](const Host*, Invoke& call) { send(call.responder, get_server_url()); }},
+      {"describe_server_url",
+       [](const Host*, Invoke& call) { send(call.responder, nlohmann::json(describe_server_url())); }},
       {"save_server_url",
-       [](Invoke& call) {
+       [](const Host* host, Invoke& call) {
          auto url = platform::take_string_arg(call, "url");
          if (!url) return call.responder.reject(std::move(url.error()));
          auto saved = save_server_url(*url);
@@ -59,23 +65,23 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          // force, as at start-up. Not when the variable still wins: the page says so instead.
          const bool restart = saved.has_value() && describe_server_url().source != "variable";
          send(call.responder, std::move(saved));
-         if (restart && call.app) call.app->restart_window(call.webview);
+         if (restart && host) host->restart_window(call.webview);
        }},
       {"use_server_url_for_this_run",
-       [](Invoke& call) {
+       [](const Host* host, Invoke& call) {
          auto url = platform::take_string_arg(call, "url");
          if (!url) return call.responder.reject(std::move(url.error()));
          auto used = use_server_url_for_this_run(*url);
          const bool restart = used.has_value();
          send(call.responder, std::move(used));
-         if (restart && call.app) call.app->restart_window(call.webview);
+         if (restart && host) host->restart_window(call.webview);
        }},
       {"probe_server",
-       [](Invoke& call) {
-         auto* window = call.app ? call.app->window(call.webview) : nullptr;
-         const auto address = window ? call.app->load_failures().awaited_address(window->web_view()) : std::nullopt;
+       [](const Host* host, Invoke& call) {
+         auto* window = host ? host->windows.window(call.webview) : nullptr;
+         const auto address = window ? host->load_failures.awaited_address(window->web_view()) : std::nullopt;
          if (!address) return call.responder.reject(std::string(kNoServerAwaited));
-         call.app->load_failures().probe(
+         host->load_failures.probe(
              *address, [responder = std::move(call.responder)](platform::ProbeOutcome outcome) mutable {
                responder.resolve({{"answers", !outcome.cause},
                                   {"cause", outcome.cause ? nlohmann::json(*outcome.cause) : nlohmann::json()},
@@ -83,53 +89,53 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
              });
        }},
       {"describe_certificate",
-       [](Invoke& call) {
-         auto* window = call.app ? call.app->window(call.webview) : nullptr;
-         send(call.responder, window ? call.app->certificates().describe(window->web_view()) : nlohmann::json());
+       [](const Host* host, Invoke& call) {
+         auto* window = host ? host->windows.window(call.webview) : nullptr;
+         send(call.responder, window ? host->certificates.describe(window->web_view()) : nlohmann::json());
        }},
       {"trust_certificate",
-       [](Invoke& call) {
+       [](const Host* host, Invoke& call) {
          auto shown = platform::id_arg(call, "shown");
          if (!shown) return call.responder.reject(std::move(shown.error()));
-         auto* window = call.app ? call.app->window(call.webview) : nullptr;
+         auto* window = host ? host->windows.window(call.webview) : nullptr;
          if (!window) return call.responder.reject(std::string(platform::kNoCertificateShown));
-         auto trusted = call.app->certificates().trust(window->web_view(), *shown);
+         auto trusted = host->certificates.trust(window->web_view(), *shown);
          if (!trusted) return call.responder.reject(std::move(trusted.error()));
          call.responder.resolve_null();
        }},
       {"open_from_arg",
-       [](Invoke& call) {
+       [](const Host* host, Invoke& call) {
          // Without a registered state there is no start-up document.
-         auto state = call.app ? call.app->state<AppState>() : nullptr;
+         auto state = host ? host->state.get<AppState>() : nullptr;
          if (!state) return call.responder.resolve_null();
          send(call.responder, open_from_arg(*state));
        }},
-      {"read_text_file", [](Invoke& call) { run_with_args<1>(call, {"path"}, read_text_file); }},
+      {"read_text_file", [](const Host*, Invoke& call) { run_with_args<1>(call, {"path"}, read_text_file); }},
       {"write_text_file",
-       [](Invoke& call) {
+       [](const Host*, Invoke& call) {
          run_with_args<2>(call, {"path", "content"}, write_text_file);
        }},
       {"list_dir",
-       [](Invoke& call) {
+       [](const Host*, Invoke& call) {
          run_with_args<2>(call, {"path", "ext"}, list_dir);
        }},
-      {"dir_exists", [](Invoke& call) { run_with_args<1>(call, {"path"}, dir_exists); }},
-      {"associate_files", [](Invoke& call) { send(call.responder, associate_files()); }},
+      {"dir_exists", [](const Host*, Invoke& call) { run_with_args<1>(call, {"path"}, dir_exists); }},
+      {"associate_files", [](const Host*, Invoke& call) { send(call.responder, associate_files()); }},
       {"pick_directory",
-       [](Invoke& call) {
-         run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
+       [](const Host* host, Invoke& call) {
+         run_as_task(host, call, [](Invoke& call, platform::FileChooserService& chooser) {
            answer_pick(call.responder, pick_directory(chooser));
          });
        }},
       {"pick_open_path",
-       [](Invoke& call) {
-         run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
+       [](const Host* host, Invoke& call) {
+         run_as_task(host, call, [](Invoke& call, platform::FileChooserService& chooser) {
            answer_pick(call.responder, pick_open_path(chooser));
          });
        }},
       {"pick_save_path",
-       [](Invoke& call) {
-         run_as_task(call, [](Invoke& call, platform::FileChooserService& chooser) {
+       [](const Host* host, Invoke& call) {
+         run_as_task(host, call, [](Invoke& call, platform::FileChooserService& chooser) {
            // Taken on the task: an argument error is answered from there, before any chooser.
            auto filename = platform::take_string_arg(call, "filename");
            if (!filename) return call.responder.reject(std::move(filename.error()));
@@ -146,11 +152,11 @@ std::vector<std::string> commands_run_in_order() {
   return {"open_from_arg", "read_text_file", "write_text_file", "list_dir", "dir_exists", "associate_files"};
 }
 
-bool dispatch(Invoke& call) {
+bool dispatch(const platform::ServiceHost* host, Invoke& call) {
   const auto& table = command_table();
   auto it = table.find(call.command);
   if (it == table.end()) return false;
-  it->second(call);
+  it->second(host, call);
   return true;
 }
 

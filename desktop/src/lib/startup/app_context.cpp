@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/core/app_config.hpp"
-#include "platform/core/framework_script.hpp"
 
 namespace celdor::generated {
 extern const unsigned char app_config[];
@@ -46,7 +45,6 @@ std::expected<platform::Context, std::string> app_context() {
   context.failure_page = "/connection.html";
   context.default_icon = platform::WindowIcon{32, 32, {generated::default_icon, generated::default_icon_size}};
   context.acl = std::move(*acl);
-  context.script_bundles = {platform::framework_script()};
   return context;
 }
 

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "platform/core/context.hpp"
+#include "platform/assembly/context.hpp"
 
 namespace celdor {
 

@@ -12,7 +12,7 @@
 #include "lib/startup/app_context.hpp"
 #include "lib/startup/services.hpp"
 #include "lib/startup/startup_document.hpp"
-#include "platform/core/builder.hpp"
+#include "platform/assembly/builder.hpp"
 
 namespace celdor {
 namespace {
@@ -39,7 +39,8 @@ void run(int argc, char** argv) {
   platform::Builder builder;
   add_services(builder);
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
-  builder.dispatcher(dispatch, commands_run_in_order());
+  builder.dispatcher([](const platform::ServiceHost& host, platform::Invoke& call) { return dispatch(&host, call); },
+                     commands_run_in_order());
   builder.server_grants(server_grants_enabled);
 
   auto context = app_context();

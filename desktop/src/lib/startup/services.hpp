@@ -1,7 +1,7 @@
 // The desktop services the program offers, for the program and for the tests that build it.
 #pragma once
 
-#include "platform/core/builder.hpp"
+#include "platform/assembly/builder.hpp"
 
 namespace celdor {
 

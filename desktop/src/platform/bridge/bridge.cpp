@@ -10,12 +10,14 @@
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/call_message.hpp"
+#include "platform/bridge/call_router.hpp"
 #include "platform/bridge/page_trust.hpp"
 #include "platform/bridge/payload_file.hpp"
-#include "platform/bridge/protocol.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/protocol/bridge_messages.hpp"
+#include "platform/tasks/task_runtime.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::generated {
 extern const unsigned char interface_script[];
@@ -26,7 +28,7 @@ namespace celdor::platform {
 namespace {
 
 struct BridgeBinding {
-  Application* app;
+  CallRouter* router;
   Window* window;
 };
 
@@ -71,12 +73,12 @@ bool take_body_file(WebKitUserMessage* message, CallMessage& call) {
 }
 
 // The rest of an admitted call's road: its body is checked and read, then the call is routed.
-void route_call(Application& app, const CallMessage& call, Responder responder, std::vector<const Grant*> grants,
+void route_call(CallRouter& router, const CallMessage& call, Responder responder, std::vector<const Grant*> grants,
                 std::string webview) {
   auto body = read_body(call);
   if (!body) return responder.reject(body.error());
-  app.route(Invoke{call.command, std::move(*body), std::move(responder), std::move(grants), &app, std::move(webview),
-                   call.document});
+  router.route(Invoke{call.command, std::move(*body), std::move(responder), std::move(grants), std::move(webview),
+                      call.document});
 }
 
 // What the web process says of who asks (protocol.hpp): kept by the window for the decision that
@@ -118,32 +120,33 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   Responder responder(
       command, [held = retain(message)](Answer answer) { send_reply(held.get(), std::move(answer)); },
       move_big_payload_to_file);
-  Application& app = *binding->app;
+  CallRouter& router = *binding->router;
   const Window& window = *binding->window;
   const Caller caller{window.label(), window.webview_label(), url, page_kind(url, call->ancestors, window)};
-  auto grants = app.context().acl.check(command, caller);
-  if (const auto& observer = app.call_observer()) observer(command, caller, !grants.empty());
+  auto grants = router.acl().check(command, caller);
+  if (const auto& observer = router.call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {
     responder.reject(not_allowed_message(command));
     return TRUE;
   }
-  if (app.runs_in_order(command)) {
+  if (router.runs_in_order(command)) {
     // File work: even reading a big document's body is done on the window's lane, not here.
-    app.tasks().run_in_order(window.label(), [&app, call = std::move(*call), responder = std::move(responder),
-                                              grants = std::move(grants), webview = window.webview_label()]() mutable {
-      route_call(app, call, std::move(responder), std::move(grants), std::move(webview));
-    });
+    router.tasks().run_in_order(
+        window.label(), [&router, call = std::move(*call), responder = std::move(responder), grants = std::move(grants),
+                         webview = window.webview_label()]() mutable {
+          route_call(router, call, std::move(responder), std::move(grants), std::move(webview));
+        });
     return TRUE;
   }
-  route_call(app, *call, std::move(responder), std::move(grants), window.webview_label());
+  route_call(router, *call, std::move(responder), std::move(grants), window.webview_label());
   return TRUE;
 }
 
 }  // namespace
 
-void connect_bridge(Application& app, Window& window) {
+void connect_bridge(CallRouter& router, Window& window) {
   connect_owned(window.web_view(), "user-message-received", G_CALLBACK(on_user_message),
-                std::make_unique<BridgeBinding>(&app, &window));
+                std::make_unique<BridgeBinding>(&router, &window));
 }
 
 std::string compose_interface_script(const std::vector<std::string>& bundles) {

@@ -7,11 +7,11 @@
 
 namespace celdor::platform {
 
-class Application;
+class CallRouter;
 class Window;
 
 // Starts taking calls from `window`'s web view.
-void connect_bridge(Application& app, Window& window);
+void connect_bridge(CallRouter& router, Window& window);
 
 // The script that the web-process half runs in every frame (script/interface.js): a function of
 // the native `post` that installs window.celdor from `bundles` (the framework's first, then the

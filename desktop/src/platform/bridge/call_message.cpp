@@ -1,7 +1,7 @@
 #include "platform/bridge/call_message.hpp"
 
 #include "platform/bridge/call_limits.hpp"
-#include "platform/bridge/protocol.hpp"
+#include "platform/protocol/bridge_messages.hpp"
 
 namespace celdor::platform {
 

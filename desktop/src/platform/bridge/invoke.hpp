@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
@@ -12,8 +11,6 @@
 #include "platform/bridge/responder.hpp"
 
 namespace celdor::platform {
-
-class Application;
 
 // The call's body: a JSON value, or raw bytes when the page passed an ArrayBuffer or typed array.
 struct RawBytes {
@@ -26,14 +23,9 @@ struct Invoke {
   Body body;
   Responder responder;
   std::vector<const Grant*> grants;  // what admitted the call; passed on for scope checks
-  Application* app = nullptr;        // the running application (absent in unit tests)
   std::string webview{};             // label of the calling web view (its window has the same)
   std::uint64_t document = 0;        // the calling document, as the web process names it
 };
-
-// Handles a call and answers it (now or later) and returns true, or returns false, untouched,
-// when the name is not its own.
-using Dispatcher = std::function<bool(Invoke&)>;
 
 // The answer for a name that nothing handles.
 std::string not_found_message(std::string_view command);

@@ -2,7 +2,7 @@
 
 #include "platform/acl/origin.hpp"
 #include "platform/assets/app_scheme.hpp"
-#include "platform/core/application.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -28,9 +28,9 @@ PageKind page_kind(const AskingDocument& document, const Window& window) {
   return page_kind(document.address, document.ancestors, window);
 }
 
-bool page_may(const Application& app, const Window& window, const AskingDocument& document, std::string_view command) {
+bool page_may(const Acl& acl, const Window& window, const AskingDocument& document, std::string_view command) {
   const Caller caller{window.label(), window.webview_label(), document.address, page_kind(document, window)};
-  return !app.context().acl.check(command, caller).empty();
+  return !acl.check(command, caller).empty();
 }
 
 }  // namespace celdor::platform

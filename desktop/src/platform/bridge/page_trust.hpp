@@ -12,7 +12,6 @@
 
 namespace celdor::platform {
 
-class Application;
 class Window;
 
 // The program, the window's trusted server (the exact origin), or anyone else. A document is the
@@ -23,6 +22,6 @@ PageKind page_kind(std::string_view address, const std::vector<std::string>& anc
 PageKind page_kind(const AskingDocument& document, const Window& window);
 
 // Whether `document`, in `window`, is granted `command`.
-bool page_may(const Application& app, const Window& window, const AskingDocument& document, std::string_view command);
+bool page_may(const Acl& acl, const Window& window, const AskingDocument& document, std::string_view command);
 
 }  // namespace celdor::platform

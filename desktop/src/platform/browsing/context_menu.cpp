@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/downloads/downloads.hpp"
 #include "platform/services/opener.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -85,7 +85,7 @@ void ContextMenu::watch(Window& window) {
 gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                       gpointer data) {
   auto* self = static_cast<ContextMenu*>(data);
-  Window* window = self->app_.window_of(view);
+  Window* window = self->windows_.window_of(view);
   if (!window) return TRUE;
   // The document under the menu, as the web process named it; unknown, it is trusted by nobody.
   const AskingDocument document =
@@ -100,7 +100,7 @@ gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* me
     const auto action = webkit_context_menu_item_get_stock_action(item);
     WebKitContextMenuItem* replacement = nullptr;
     if (action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW && link &&
-        page_may_open(self->app_, *window, document, link)) {
+        page_may_open(self->acl_, *window, document, link)) {
       replacement =
           program_item("open-in-browser", kOpenInBrowser, [uri = std::string(link)] { open_with_desktop(uri); });
     } else if (may_save && ((action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK && link) ||
@@ -109,7 +109,7 @@ gboolean ContextMenu::on_context_menu(WebKitWebView* view, WebKitContextMenu* me
       const bool is_link = action == WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK;
       replacement = program_item("save", is_link ? kSaveLink : kSaveImage,
                                  [self, window_label = window->label(), uri = std::string(is_link ? link : image)] {
-                                   if (Window* target = self->app_.window(window_label))
+                                   if (Window* target = self->windows_.window(window_label))
                                      self->downloads_.save_for_user(*target, uri);
                                  });
     }

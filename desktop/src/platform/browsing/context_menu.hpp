@@ -7,9 +7,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/acl/acl.hpp"
+#include "platform/window/window_lookup.hpp"
+
 namespace celdor::platform {
 
-class Application;
 class Downloads;
 class Window;
 
@@ -18,7 +20,8 @@ bool is_kept_in_context_menu(WebKitContextMenuAction action);
 
 class ContextMenu {
  public:
-  ContextMenu(const Application& app, Downloads& downloads) : app_(app), downloads_(downloads) {}
+  ContextMenu(const WindowLookup& windows, const Acl& acl, Downloads& downloads)
+      : windows_(windows), acl_(acl), downloads_(downloads) {}
   ContextMenu(const ContextMenu&) = delete;
   ContextMenu& operator=(const ContextMenu&) = delete;
 
@@ -28,7 +31,8 @@ class ContextMenu {
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                   gpointer self);
 
-  const Application& app_;
+  const WindowLookup& windows_;
+  const Acl& acl_;
   Downloads& downloads_;
 };
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
-#include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/session_bus.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -19,8 +20,8 @@ bool cancelled(const GError* error) { return error && g_error_matches(error, G_I
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(const Application& app, NotifierIdentity identity)
-    : app_(app), identity_(std::move(identity)), cancellable_(adopt(g_cancellable_new())) {}
+DesktopNotifications::DesktopNotifications(const WindowLookup& windows, NotifierIdentity identity)
+    : windows_(windows), identity_(std::move(identity)), cancellable_(adopt(g_cancellable_new())) {}
 
 DesktopNotifications::~DesktopNotifications() {
   // Every answer still on its way now finishes as cancelled and no longer reaches this object.
@@ -37,7 +38,7 @@ void DesktopNotifications::watch(Window& window) {
 // Always handled here: without a notification service, the notification is not shown.
 gboolean DesktopNotifications::on_show(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
   auto* self = static_cast<DesktopNotifications*>(data);
-  const Window* window = self->app_.window_of(view);
+  const Window* window = self->windows_.window_of(view);
   if (!window) return TRUE;
   g_signal_connect(notification, "closed", G_CALLBACK(&DesktopNotifications::on_page_closed), self);
   Note note{retain(notification), window->label()};
@@ -157,7 +158,7 @@ void DesktopNotifications::on_signal(GDBusConnection*, const char*, const char*,
     g_variant_get(parameters, "(u&s)", &id, &action);
     auto it = self->shown_.find(id);
     if (it == self->shown_.end() || g_strcmp0(action, kClickAction) != 0) return;
-    if (Window* window = self->app_.window(it->second.window_label)) gtk_window_present(window->gtk_window());
+    if (Window* window = self->windows_.window(it->second.window_label)) gtk_window_present(window->gtk_window());
     webkit_notification_clicked(it->second.notification.get());
   } else if (g_strcmp0(signal, "NotificationClosed") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     g_variant_get(parameters, "(uu)", &id, nullptr);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/window/window_lookup.hpp"
 
 namespace celdor::platform {
 
-class Application;
 class Window;
 
 // The action of a notification, offered as a click on it.
@@ -30,7 +30,7 @@ struct NotifierIdentity {
 
 class DesktopNotifications {
  public:
-  DesktopNotifications(const Application& app, NotifierIdentity identity);
+  DesktopNotifications(const WindowLookup& windows, NotifierIdentity identity);
   ~DesktopNotifications();
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
@@ -53,7 +53,7 @@ class DesktopNotifications {
   void notify(Note note);
   void forget(guint32 id);
 
-  const Application& app_;
+  const WindowLookup& windows_;
   NotifierIdentity identity_;
   GObjectPtr<GCancellable> cancellable_;  // cancelled with this object
   bool connecting_ = false;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/assets/app_scheme.hpp"
-#include "platform/core/application.hpp"
 #include "platform/services/opener.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -46,10 +46,10 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView* view, WebKitPolicyDecisi
   // stands for it, and the engine says whether the user's gesture is behind the link.
   const auto* self = static_cast<ExternalLinks*>(data);
   const std::string scheme = scheme_of(uri);
-  Window* window = self->app_.window_of(view);
+  Window* window = self->windows_.window_of(view);
   if (window && (scheme == "mailto" || scheme == "tel") && webkit_navigation_action_is_user_gesture(action) &&
       window->user_activation().consume_if(
-          [&](const AskingDocument& document) { return page_may_open(self->app_, *window, document, uri); }))
+          [&](const AskingDocument& document) { return page_may_open(self->acl_, *window, document, uri); }))
     open_with_desktop(uri);
   return TRUE;
 }

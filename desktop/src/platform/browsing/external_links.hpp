@@ -7,9 +7,11 @@
 
 #include <string_view>
 
+#include "platform/acl/acl.hpp"
+#include "platform/window/window_lookup.hpp"
+
 namespace celdor::platform {
 
-class Application;
 class Window;
 
 // Whether the web view shows `url` itself.
@@ -17,7 +19,7 @@ bool is_shown_in_view(std::string_view url);
 
 class ExternalLinks {
  public:
-  explicit ExternalLinks(const Application& app) : app_(app) {}
+  ExternalLinks(const WindowLookup& windows, const Acl& acl) : windows_(windows), acl_(acl) {}
   ExternalLinks(const ExternalLinks&) = delete;
   ExternalLinks& operator=(const ExternalLinks&) = delete;
 
@@ -26,7 +28,8 @@ class ExternalLinks {
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
-  const Application& app_;
+  const WindowLookup& windows_;
+  const Acl& acl_;
 };
 
 }  // namespace celdor::platform

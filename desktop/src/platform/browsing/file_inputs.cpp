@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -85,7 +85,7 @@ void FileInputs::watch(Window& window) {
 
 gboolean FileInputs::on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data) {
   const auto* self = static_cast<FileInputs*>(data);
-  Window* window = self->app_.window_of(view);
+  Window* window = self->windows_.window_of(view);
   const bool many = webkit_file_chooser_request_get_select_multiple(request);
   auto open = std::make_unique<OpenChooser>();
   open->request = retain(request);

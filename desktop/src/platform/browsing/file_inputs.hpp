@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/window/window_lookup.hpp"
 
 namespace celdor::platform {
 
-class Application;
 class Window;
 
 // What a field accepts, as the engine hands it over: file name patterns ("*.md") and MIME types.
@@ -29,7 +29,7 @@ std::vector<GObjectPtr<GtkFileFilter>> file_input_filters(const AcceptedTypes& a
 
 class FileInputs {
  public:
-  explicit FileInputs(const Application& app) : app_(app) {}
+  explicit FileInputs(const WindowLookup& windows) : windows_(windows) {}
   FileInputs(const FileInputs&) = delete;
   FileInputs& operator=(const FileInputs&) = delete;
 
@@ -38,7 +38,7 @@ class FileInputs {
  private:
   static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
 
-  const Application& app_;
+  const WindowLookup& windows_;
 };
 
 }  // namespace celdor::platform

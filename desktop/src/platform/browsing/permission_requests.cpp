@@ -1,8 +1,8 @@
 #include "platform/browsing/permission_requests.hpp"
 
 #include "platform/bridge/page_trust.hpp"
-#include "platform/bridge/protocol.hpp"
-#include "platform/core/application.hpp"
+#include "platform/protocol/bridge_messages.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -53,7 +53,7 @@ void PermissionRequests::watch(Window& window) {
 gboolean PermissionRequests::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                                    gpointer data) {
   const auto* self = static_cast<PermissionRequests*>(data);
-  Window* window = self->app_.window_of(view);
+  Window* window = self->windows_.window_of(view);
   const bool granted = window && granted_to_asker(kind_of(request), *window);
   if (granted) webkit_permission_request_allow(request);
   else webkit_permission_request_deny(request);

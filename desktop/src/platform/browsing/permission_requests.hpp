@@ -9,10 +9,10 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/acl/acl.hpp"
+#include "platform/window/window_lookup.hpp"
 
 namespace celdor::platform {
 
-class Application;
 class Window;
 
 enum class PermissionKind { clipboard_read, notifications, other };
@@ -22,7 +22,7 @@ bool permission_granted(PermissionKind permission, PageKind kind, bool user_acti
 
 class PermissionRequests {
  public:
-  explicit PermissionRequests(const Application& app) : app_(app) {}
+  explicit PermissionRequests(const WindowLookup& windows) : windows_(windows) {}
   PermissionRequests(const PermissionRequests&) = delete;
   PermissionRequests& operator=(const PermissionRequests&) = delete;
 
@@ -31,7 +31,7 @@ class PermissionRequests {
  private:
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
 
-  const Application& app_;
+  const WindowLookup& windows_;
 };
 
 }  // namespace celdor::platform

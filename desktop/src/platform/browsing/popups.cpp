@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/bridge/page_trust.hpp"
-#include "platform/bridge/protocol.hpp"
 #include "platform/core/glib_data.hpp"
+#include "platform/protocol/bridge_messages.hpp"
 
 namespace celdor::platform {
 namespace {

@@ -23,14 +23,13 @@ bool has_dictionary(WebKitWebContext* context) {
 
 }  // namespace
 
-void keep_spelling_words_in_data_folder(const Context& context) {
+void keep_spelling_words_in_data_folder(const AppConfig& config) {
   // What this process set before is its own to change, for a later application in the same process.
   static std::string set_here;
   const char* current = g_getenv(kSpellingFolderVariable);
   if (current && set_here != current) return;
-  const WebViewConfig webview =
-      context.config.windows.empty() ? WebViewConfig{} : context.config.windows.front().webview;
-  const auto data = website_data_dir(context.config.identity.identifier, webview);
+  const WebViewConfig webview = config.windows.empty() ? WebViewConfig{} : config.windows.front().webview;
+  const auto data = website_data_dir(config.identity.identifier, webview);
   if (!data) return;
   set_here = *data + "/" + kSpellingFolderName;
   g_setenv(kSpellingFolderVariable, set_here.c_str(), TRUE);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/context.hpp"
+#include "platform/core/app_config.hpp"
 
 namespace celdor::platform {
 
@@ -19,7 +19,7 @@ inline constexpr const char* kSpellingFolderName = "spelling";
 // unless the user chose a folder with kSpellingFolderVariable. Enchant makes that folder and a word
 // list per language as soon as it opens a dictionary, and reads the variable each time it opens
 // one: call this before the first window. It changes the environment, best before other threads run.
-void keep_spelling_words_in_data_folder(const Context& context);
+void keep_spelling_words_in_data_folder(const AppConfig& config);
 
 // The languages of the user's locale, most wanted first, as dictionary names, one per language
 // (see spelling_languages.hpp): from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.

@@ -5,9 +5,9 @@
 #include "platform/acl/origin.hpp"
 #include "platform/assets/app_scheme.hpp"
 #include "platform/connection/certificate_exceptions.hpp"
-#include "platform/core/events.hpp"
 #include "platform/core/fill_text.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/events/event_hub.hpp"
 #include "platform/window/window.hpp"
 
 namespace celdor::platform {

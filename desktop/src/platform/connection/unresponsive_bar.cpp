@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/protocol/bridge_messages.hpp"
 #include "platform/window/foot_bar.hpp"
 
 namespace celdor::platform {
 namespace {
 
 using std::chrono::milliseconds;
-
-constexpr const char* kAliveProbe = "celdor.alive-probe";
 
 // As often as the page is asked; a shorter delay (in tests) asks more often.
 milliseconds probe_interval(milliseconds delay) {
@@ -86,8 +85,8 @@ gboolean UnresponsiveBar::on_probe_time(gpointer data) {
   // A message no handler takes, which the page's process answers as unhandled once its main
   // thread is free: no script runs in the page for it (a script the program runs there would count
   // as the user's gesture for the page).
-  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(kAliveProbe, nullptr), self->probes_.get(),
-                                       &UnresponsiveBar::on_probe_answered, self);
+  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(protocol::kAliveProbe, nullptr),
+                                       self->probes_.get(), &UnresponsiveBar::on_probe_answered, self);
   return G_SOURCE_CONTINUE;
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/context.hpp"
+#include "platform/core/app_config.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {

@@ -1,9 +1,9 @@
 // app:name, app:version, app:identifier, app:framework_version. Not offered: the package kind (the
 // program cannot know how it was installed), application-level listeners and whether several
 // windows are supported (nothing in this shell raises the one or creates windows for the other).
-#include "platform/core/application.hpp"
 #include "platform/core/version.hpp"
 #include "platform/core_services/core_services.hpp"
+#include "platform/core_services/framework_script.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -11,10 +11,14 @@ namespace {
 class AppService final : public Service {
  public:
   std::string_view name() const override { return "app"; }
+  // The page interface of all the framework's own services comes with the first of them.
+  std::string_view script() const override { return script_; }
+
+  void setup(const ServiceHost& host) override { identity_ = &host.config.identity; }
 
   bool handle(std::string_view operation, Invoke& call) override {
-    if (!call.app) return false;
-    const Identity& identity = call.app->context().config.identity;
+    if (!identity_) return false;
+    const Identity& identity = *identity_;
     std::string_view answer;
     if (operation == "name") answer = identity.product_name;
     else if (operation == "version") answer = identity.version;
@@ -24,6 +28,10 @@ class AppService final : public Service {
     call.responder.resolve(std::string(answer));
     return true;
   }
+
+ private:
+  const std::string script_ = framework_script();
+  const Identity* identity_ = nullptr;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/service.hpp"
+#include "platform/services/service.hpp"
 
 namespace celdor::platform {
 

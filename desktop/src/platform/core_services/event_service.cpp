@@ -3,8 +3,8 @@
 // document that registered it and only hears events while that document is shown.
 #include "platform/bridge/arg_errors.hpp"
 #include "platform/bridge/args.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core_services/core_services.hpp"
+#include "platform/events/event_hub.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -19,9 +19,11 @@ class EventService final : public Service {
  public:
   std::string_view name() const override { return "event"; }
 
+  void setup(const ServiceHost& host) override { events_ = &host.events; }
+
   bool handle(std::string_view operation, Invoke& call) override {
-    if (!call.app) return false;
-    EventHub& events = call.app->events();
+    if (!events_) return false;
+    EventHub& events = *events_;
     if (operation == "listen") {
       auto event = event_name(call);
       if (!event) return reject(call, event.error());
@@ -61,6 +63,9 @@ class EventService final : public Service {
     call.responder.reject(std::move(message));
     return true;
   }
+
+ private:
+  EventHub* events_ = nullptr;
 };
 
 }  // namespace

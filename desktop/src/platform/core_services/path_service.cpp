@@ -7,7 +7,6 @@
 #include <map>
 
 #include "platform/bridge/args.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/core_services/core_services.hpp"
 #include "platform/core_services/path_ops.hpp"
@@ -51,13 +50,14 @@ std::optional<std::string> base_folder(std::string_view name, const std::string&
 class PathService final : public Service {
  public:
   std::string_view name() const override { return "path"; }
+  void setup(const ServiceHost& host) override { identity_ = &host.config.identity; }
 
   bool handle(std::string_view operation, Invoke& call) override {
     if (operation == "resolve_directory") {
       auto directory = string_arg(call, "directory");
       auto sub = directory ? optional_string_arg(call, "path") : std::unexpected(directory.error());
       if (!sub) return reject(call, sub.error());
-      const std::string identifier = call.app ? call.app->context().config.identity.identifier : std::string();
+      const std::string identifier = identity_ ? identity_->identifier : std::string();
       auto folder = base_folder(*directory, identifier);
       if (!folder) return reject(call, "unknown base directory `" + *directory + "`");
       if (folder->empty()) return reject(call, "the " + *directory + " folder is not known on this desktop");
@@ -103,6 +103,9 @@ class PathService final : public Service {
     call.responder.reject(std::move(message));
     return true;
   }
+
+ private:
+  const Identity* identity_ = nullptr;
 };
 
 }  // namespace

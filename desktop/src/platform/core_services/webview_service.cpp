@@ -1,8 +1,8 @@
 // webview:list_webviews, webview:webview_position and webview:webview_size (the calling web view,
 // in its window, in physical pixels). Not offered: the developer-tools toggle, since the built
 // program's web views have no developer tools.
-#include "platform/core/application.hpp"
 #include "platform/core_services/core_services.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -13,19 +13,21 @@ class WebviewService final : public Service {
  public:
   std::string_view name() const override { return "webview"; }
 
+  void setup(const ServiceHost& host) override { host_ = &host; }
+
   bool handle(std::string_view operation, Invoke& call) override {
-    if (!call.app) return false;
+    if (!host_) return false;
     if (operation == "list_webviews") {
       json views = json::array();
-      for (const auto& config : call.app->context().config.windows) {
-        if (Window* window = call.app->window(config.label))
+      for (const auto& config : host_->config.windows) {
+        if (Window* window = host_->windows.window(config.label))
           views.push_back({{"label", window->webview_label()}, {"window", window->label()}});
       }
       call.responder.resolve(views);
       return true;
     }
     if (operation != "webview_position" && operation != "webview_size") return false;
-    Window* window = call.app->window(call.webview);
+    Window* window = host_->windows.window(call.webview);
     if (!window || !window->web_view()) {
       call.responder.reject("web view not found: " + call.webview);
       return true;
@@ -42,6 +44,9 @@ class WebviewService final : public Service {
     }
     return true;
   }
+
+ private:
+  const ServiceHost* host_ = nullptr;
 };
 
 }  // namespace

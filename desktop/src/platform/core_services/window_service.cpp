@@ -8,9 +8,9 @@
 #include <map>
 
 #include "platform/bridge/args.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core_services/core_services.hpp"
 #include "platform/window/color_scheme.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -132,12 +132,14 @@ class WindowService final : public Service {
  public:
   std::string_view name() const override { return "window"; }
 
+  void setup(const ServiceHost& host) override { host_ = &host; }
+
   bool handle(std::string_view operation, Invoke& call) override {
-    if (!call.app) return false;
+    if (!host_) return false;
     if (operation == "list_windows") {
       json labels = json::array();
-      for (const auto& config : call.app->context().config.windows)
-        if (call.app->window(config.label)) labels.push_back(config.label);
+      for (const auto& config : host_->config.windows)
+        if (host_->windows.window(config.label)) labels.push_back(config.label);
       call.responder.resolve(labels);
       return true;
     }
@@ -145,7 +147,7 @@ class WindowService final : public Service {
     const bool known =
         query != queries().end() || operation == "monitor_from_point" || operation == "internal_toggle_maximize";
     if (!known) return false;
-    Window* window = call.app->window(call.webview);
+    Window* window = host_->windows.window(call.webview);
     if (!window || !window->gtk_window()) {
       call.responder.reject("window not found: " + call.webview);
       return true;
@@ -170,6 +172,9 @@ class WindowService final : public Service {
     }
     return true;
   }
+
+ private:
+  const ServiceHost* host_ = nullptr;
 };
 
 }  // namespace

@@ -6,17 +6,18 @@
 #include <optional>
 
 #include "platform/acl/origin.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core/fill_text.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/core/paths.hpp"
 #include "platform/downloads/download_name.hpp"
-#include "platform/downloads/download_response.hpp"
 #include "platform/downloads/download_target.hpp"
 #include "platform/downloads/progress_bar.hpp"
 #include "platform/downloads/stale_download_folders.hpp"
 #include "platform/services/file_chooser.hpp"
 #include "platform/services/opener.hpp"
+#include "platform/window/download_response.hpp"
+#include "platform/window/window.hpp"
+#include "platform/window/window_lookup.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -65,10 +66,11 @@ std::string name_for_notice(const char* uri, WebKitURIResponse* response = nullp
 
 // What the user may do with a saved file: open it, or see it in its folder. A failure is said in the
 // window that showed the file, if it is still there.
-std::vector<Notice::Action> saved_actions(Application& app, const std::string& window_label, const std::string& path) {
-  const auto say_failure = [&app, window_label, path](std::optional<std::string> failure) {
+std::vector<Notice::Action> saved_actions(const WindowLookup& windows, const std::string& window_label,
+                                          const std::string& path) {
+  const auto say_failure = [&windows, window_label, path](std::optional<std::string> failure) {
     if (!failure) return;
-    if (Window* window = app.window(window_label))
+    if (Window* window = windows.window(window_label))
       window->notice().show(fill_text(kOpenDownloadFailed, {path, *failure}));
   };
   const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
@@ -78,8 +80,8 @@ std::vector<Notice::Action> saved_actions(Application& app, const std::string& w
   };
 }
 
-std::string folders_list_file(const Application& app) {
-  const auto data = web_data_dir(app.context().config.identity.identifier);
+std::string folders_list_file(const std::string& identifier) {
+  const auto data = web_data_dir(identifier);
   return data ? *data + "/download-folders" : std::string();
 }
 
@@ -104,8 +106,9 @@ struct Downloads::Active {
   }
 };
 
-Downloads::Downloads(Application& app, WebKitWebContext* context)
-    : app_(app), context_(context), folders_list_(folders_list_file(app)) {
+Downloads::Downloads(const WindowLookup& windows, FileChooserService* chooser, const std::string& identifier,
+                     WebKitWebContext* context)
+    : windows_(windows), chooser_(chooser), context_(context), folders_list_(folders_list_file(identifier)) {
   g_signal_connect(context_, "download-started", G_CALLBACK(&Downloads::on_download_started), this);
   // What an earlier run could not remove (it crashed, or was killed).
   auto folders = folders_list_.empty() ? std::vector<std::string>() : remembered_download_folders(folders_list_);
@@ -117,7 +120,7 @@ Downloads::~Downloads() {
   g_signal_handlers_disconnect_by_data(context_, this);
   for (WebKitWebView* view : watched_) {
     g_signal_handlers_disconnect_by_data(view, this);
-    if (Window* window = app_.window_of(view)) window->close_guard().ask_while({});
+    if (Window* window = windows_.window_of(view)) window->close_guard().ask_while({});
   }
   // Nobody is left to tell. A window closed by the user has had its downloads stopped already
   // (on_view_destroyed), through the engine's own signals.
@@ -227,7 +230,7 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   // What the engine would show stays the page's; only what it would save is judged here.
   if (!is_download_response(response_decision)) return FALSE;
-  Window* window = self->app_.window_of(view);
+  Window* window = self->windows_.window_of(view);
   const char* asked = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
   const bool top = webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
   const char* refusal = kBlockedChooserOpen;
@@ -245,7 +248,7 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
 
 void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<Downloads*>(data);
-  Window* window = self->app_.window_of(webkit_download_get_web_view(download));
+  Window* window = self->windows_.window_of(webkit_download_get_web_view(download));
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   bool admitted = false;
   const char* refusal = kBlockedChooserOpen;
@@ -289,7 +292,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, char* sugges
 
 void Downloads::choose_place(Active& active) {
   active.stage = Active::Stage::choosing;
-  auto* chooser = app_.service<FileChooserService>();
+  auto* chooser = chooser_;
   if (!chooser) {
     choosing_ = false;
     webkit_download_cancel(active.download.get());
@@ -315,7 +318,7 @@ void Downloads::choose_place(Active& active) {
     auto target = DownloadTarget::prepare(answer->text);
     if (!target) {
       active.cancelled_by_user = true;
-      Window* window = app_.window_of(webkit_download_get_web_view(download));
+      Window* window = windows_.window_of(webkit_download_get_web_view(download));
       const std::string said = fill_text(kDownloadFailed, {active.name, target.error()});
       webkit_download_cancel(download);  // `active` may go within the call
       if (window) window->notice().show(said);
@@ -333,7 +336,7 @@ gboolean Downloads::on_taking_long(gpointer data) {
   auto* active = static_cast<Active*>(data);
   active->progress_timer = 0;
   WebKitDownload* download = active->download.get();
-  Window* window = active->owner->app_.window_of(webkit_download_get_web_view(download));
+  Window* window = active->owner->windows_.window_of(webkit_download_get_web_view(download));
   if (!window || !window->overlay()) return G_SOURCE_REMOVE;
   active->progress = std::make_unique<ProgressBar>(window->overlay(), active->name,
                                                    [active] { active->owner->cancel_for_user(*active); });
@@ -352,7 +355,7 @@ void Downloads::on_progress(WebKitDownload* download, GParamSpec*, gpointer data
 
 void Downloads::cancel_for_user(Active& active) {
   active.cancelled_by_user = true;
-  Window* window = app_.window_of(webkit_download_get_web_view(active.download.get()));
+  Window* window = windows_.window_of(webkit_download_get_web_view(active.download.get()));
   const std::string said = fill_text(kDownloadCancelled, {active.name});
   // The engine may end the download, and forget it here, within the call.
   webkit_download_cancel(active.download.get());
@@ -366,7 +369,7 @@ void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
   Downloads* self = active->owner;
   const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
   if (!cancelled && !active->cancelled_by_user) {
-    if (Window* window = self->app_.window_of(webkit_download_get_web_view(active->download.get())))
+    if (Window* window = self->windows_.window_of(webkit_download_get_web_view(active->download.get())))
       window->notice().show(fill_text(kDownloadFailed, {active->name, error ? error->message : ""}));
   }
 }
@@ -374,14 +377,14 @@ void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
 void Downloads::on_finished(WebKitDownload*, gpointer data) {
   auto* active = static_cast<Active*>(data);
   Downloads* self = active->owner;
-  Window* window = self->app_.window_of(webkit_download_get_web_view(active->download.get()));
+  Window* window = self->windows_.window_of(webkit_download_get_web_view(active->download.get()));
   active->ended = true;
   if (!active->failed && active->target) {
     const std::string chosen = active->target->chosen();
     auto committed = active->target->commit();
     if (window && committed)
       window->notice().show(fill_text(kDownloadSaved, {chosen}),
-                            saved_actions(self->app_, window->webview_label(), chosen));
+                            saved_actions(self->windows_, window->webview_label(), chosen));
     else if (window) window->notice().show(fill_text(kDownloadFailed, {active->name, committed.error()}));
   }
   self->forget(*active);

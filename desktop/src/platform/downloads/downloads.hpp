@@ -22,8 +22,9 @@
 
 namespace celdor::platform {
 
-class Application;
+class FileChooserService;
 class Window;
+class WindowLookup;
 
 // The program's own words for downloads, as the window shows them.
 inline constexpr const char* kDownloadBlocked = "Téléchargement bloqué";
@@ -42,8 +43,10 @@ inline constexpr const char* kOpenDownloadFailed = "Impossible d'ouvrir {} : {}"
 
 class Downloads {
  public:
-  // Takes over the downloads of `context`'s web views, which must be `app`'s windows'.
-  Downloads(Application& app, WebKitWebContext* context);
+  // Takes over the downloads of `context`'s web views, which must be windows `windows` finds.
+  // `identifier` names the program's data folder; without `chooser` every download is cancelled.
+  Downloads(const WindowLookup& windows, FileChooserService* chooser, const std::string& identifier,
+            WebKitWebContext* context);
   ~Downloads();
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
@@ -77,7 +80,8 @@ class Downloads {
   void cancel_for_user(Active& active);
   void forget(Active& active);
 
-  Application& app_;
+  const WindowLookup& windows_;
+  FileChooserService* chooser_;
   WebKitWebContext* context_;
   bool choosing_ = false;  // a download's save chooser is open
   // Admitted by a response decision, not started yet: good for as long as the click that admitted it.

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/bridge/arg_errors.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/tasks/task_runtime.hpp"
 
@@ -154,7 +153,7 @@ std::string_view FileChooserService::script() const {
   return {reinterpret_cast<const char*>(generated::dialog_script), generated::dialog_script_size};
 }
 
-void FileChooserService::setup(Application& app) { tasks_ = &app.tasks(); }
+void FileChooserService::setup(const ServiceHost& host) { tasks_ = &host.tasks; }
 
 void FileChooserService::on_response(GObject*, int response, gpointer shown) {
   auto* self = static_cast<Shown*>(shown);

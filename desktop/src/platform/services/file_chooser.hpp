@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/bridge/args.hpp"
-#include "platform/core/service.hpp"
+#include "platform/services/service.hpp"
 
 namespace celdor::platform {
 
@@ -77,7 +77,7 @@ class FileChooserService final : public Service {
 
   std::string_view name() const override { return "dialog"; }
   std::string_view script() const override;
-  void setup(Application& app) override;
+  void setup(const ServiceHost& host) override;
   bool handle(std::string_view operation, Invoke& call) override;
 
   // On the main thread: shows a chooser with no parent window, not modal, for one item; `done`

@@ -10,9 +10,9 @@
 #include "platform/acl/glob.hpp"
 #include "platform/bridge/args.hpp"
 #include "platform/bridge/page_trust.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/session_bus.hpp"
+#include "platform/window/window.hpp"
 
 namespace celdor::generated {
 extern const unsigned char opener_script[];
@@ -51,10 +51,9 @@ GObjectPtr<GAppLaunchContext> launch_context() {
                                                : nullptr);
 }
 
-void open_url(Invoke& call) {
+void open_url(Invoke& call, const Scope* scope) {
   auto url = string_arg(call, "url");
   if (!url) return call.responder.reject(url.error());
-  const Scope* scope = call.app ? call.app->context().acl.scope("opener") : nullptr;
   if (!opener_allows(scope, *url)) return call.responder.reject("Not allowed to open url " + *url);
   auto responder = std::make_shared<Responder>(std::move(call.responder));
   open_with_desktop(*url, [responder, url = *url](std::optional<std::string> failure) {
@@ -147,8 +146,8 @@ void open_with_desktop(const std::string& uri, std::function<void(std::optional<
       callback_data(std::make_unique<Done>(std::move(done))));
 }
 
-bool page_may_open(const Application& app, const Window& window, const AskingDocument& document, std::string_view url) {
-  return page_may(app, window, document, "opener:open_url") && opener_allows(app.context().acl.scope("opener"), url);
+bool page_may_open(const Acl& acl, const Window& window, const AskingDocument& document, std::string_view url) {
+  return page_may(acl, window, document, "opener:open_url") && opener_allows(acl.scope("opener"), url);
 }
 
 bool opener_allows(const Scope* scope, std::string_view url) {
@@ -161,7 +160,7 @@ std::string_view OpenerService::script() const {
 }
 
 bool OpenerService::handle(std::string_view operation, Invoke& call) {
-  if (operation == "open_url") open_url(call);
+  if (operation == "open_url") open_url(call, acl_ ? acl_->scope("opener") : nullptr);
   else if (operation == "reveal_item_in_dir") reveal_item_in_dir(call);
   else return false;
   return true;

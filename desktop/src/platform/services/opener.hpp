@@ -18,7 +18,7 @@
 
 #include "platform/acl/acl.hpp"
 #include "platform/acl/asking_document.hpp"
-#include "platform/core/service.hpp"
+#include "platform/services/service.hpp"
 
 namespace celdor::platform {
 
@@ -30,7 +30,7 @@ class Window;
 
 // Whether `document` in `window` may have the desktop open `url`: it is granted opener:open_url
 // and the address is in the opener's scope.
-bool page_may_open(const Application& app, const Window& window, const AskingDocument& document, std::string_view url);
+bool page_may_open(const Acl& acl, const Window& window, const AskingDocument& document, std::string_view url);
 
 // Opens `uri` with the desktop's default application; `done` gets the failure's text, or nothing.
 void open_with_desktop(const std::string& uri, std::function<void(std::optional<std::string>)> done = {});
@@ -44,7 +44,11 @@ class OpenerService final : public Service {
  public:
   std::string_view name() const override { return "opener"; }
   std::string_view script() const override;
+  void setup(const ServiceHost& host) override { acl_ = &host.acl; }
   bool handle(std::string_view operation, Invoke& call) override;
+
+ private:
+  const Acl* acl_ = nullptr;  // none before setup: every address is refused
 };
 
 }  // namespace celdor::platform

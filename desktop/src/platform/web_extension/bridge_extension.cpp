@@ -27,9 +27,9 @@
 #include "platform/acl/not_allowed.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/payload_file.hpp"
-#include "platform/bridge/protocol.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/protocol/bridge_messages.hpp"
 #include "platform/web_extension/asking_script.hpp"
 #include "platform/web_extension/document_name.hpp"
 

@@ -2,17 +2,10 @@
 
 #include <utility>
 
-#include "platform/downloads/download_response.hpp"
+#include "platform/protocol/bridge_messages.hpp"
+#include "platform/window/download_response.hpp"
 
 namespace celdor::platform {
-
-namespace {
-
-// A message no handler takes: the page answers it, as unhandled, once it has read everything
-// sent before it.
-constexpr const char* kCloseProbe = "celdor.close-probe";
-
-}  // namespace
 
 CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view, bool page_may_close)
     : window_(GTK_WINDOW(g_object_ref(window))),
@@ -94,7 +87,7 @@ void CloseGuard::request_close() {
     return;
   }
   probe_ = adopt(g_cancellable_new());
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kCloseProbe, nullptr), probe_.get(),
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(protocol::kCloseProbe, nullptr), probe_.get(),
                                        &CloseGuard::on_probe_answered, this);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/bridge/protocol.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/protocol/bridge_messages.hpp"
 
 namespace celdor::platform {
 namespace {

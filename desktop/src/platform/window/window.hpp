@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/context.hpp"
+#include "platform/core/app_config.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/window/askers.hpp"
 #include "platform/window/close_guard.hpp"

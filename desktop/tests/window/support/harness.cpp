@@ -13,7 +13,7 @@
 #include "lib/settings/user_config.hpp"
 #include "lib/startup/app_context.hpp"
 #include "lib/startup/services.hpp"
-#include "platform/core/builder.hpp"
+#include "platform/assembly/builder.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
@@ -242,9 +242,9 @@ std::unique_ptr<platform::Application> build_app(platform::Context context, std:
   add_services(builder);
   builder.manage(std::make_shared<AppState>(std::move(startup_path)));
   builder.dispatcher(
-      [admitted](platform::Invoke& call) {
+      [admitted](const platform::ServiceHost& host, platform::Invoke& call) {
         if (admitted) ++*admitted;
-        return dispatch(call);
+        return dispatch(&host, call);
       },
       commands_run_in_order());
   builder.server_grants(server_grants_enabled);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/application.hpp"
-#include "platform/core/context.hpp"
+#include "platform/assembly/application.hpp"
+#include "platform/assembly/context.hpp"
 #include "scoped_env.hpp"
 #include "test_files.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/core/framework_script.hpp"
+#include "platform/core_services/framework_script.hpp"
 
 #include <cstddef>
 

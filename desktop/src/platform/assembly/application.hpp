@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bridge/invoke.hpp"
+#include "platform/assembly/context.hpp"
+#include "platform/bridge/call_router.hpp"
 #include "platform/browsing/context_menu.hpp"
 #include "platform/browsing/desktop_notifications.hpp"
 #include "platform/browsing/external_links.hpp"
@@ -20,19 +21,19 @@
 #include "platform/browsing/top_navigation.hpp"
 #include "platform/connection/certificate_exceptions.hpp"
 #include "platform/connection/load_failures.hpp"
-#include "platform/core/context.hpp"
-#include "platform/core/events.hpp"
 #include "platform/core/gobject_ptr.hpp"
-#include "platform/core/service.hpp"
 #include "platform/core/state_registry.hpp"
 #include "platform/downloads/downloads.hpp"
+#include "platform/events/event_hub.hpp"
+#include "platform/services/service.hpp"
 #include "platform/tasks/task_runtime.hpp"
 #include "platform/window/color_scheme.hpp"
 #include "platform/window/window.hpp"
+#include "platform/window/window_lookup.hpp"
 
 namespace celdor::platform {
 
-class Application {
+class Application final : public WindowLookup, public CallRouter {
  public:
   ~Application();
   Application(const Application&) = delete;
@@ -53,8 +54,8 @@ class Application {
     return nullptr;
   }
 
-  // Where calls that wait (the choosers) run, off the main thread.
-  TaskRuntime& tasks() { return tasks_; }
+  // What the services and the program's commands are lent of the application.
+  const ServiceHost& host() const { return *host_; }
 
   // The events pages listen to, and the way to send them some.
   EventHub& events() { return events_; }
@@ -68,23 +69,17 @@ class Application {
   // Sends the window `label` back to its first page, which then chooses where it goes as at
   // start-up; the server it trusts is chosen again the same way. Nothing when there is none.
   void restart_window(std::string_view label);
-  Window* window(std::string_view label) const;
-  // The window showing `view`, or null.
-  Window* window_of(const WebKitWebView* view) const;
+  Window* window(std::string_view label) const override;
+  Window* window_of(const WebKitWebView* view) const override;
   std::size_t window_count() const { return windows_.size(); }
 
-  // Hands an admitted call to the service its name names, or to the application's dispatcher.
-  // Safe on a lane's thread for the commands that run in order.
-  void route(Invoke call);
+  const Acl& acl() const override { return context_.acl; }
+  TaskRuntime& tasks() override { return tasks_; }
+  bool runs_in_order(std::string_view command) const override;
+  void route(Invoke call) override;
 
-  // Whether `command` runs on its window's lane (see Builder::dispatcher).
-  bool runs_in_order(std::string_view command) const;
-
-  // Told of every permission decision, with the caller as the engine identified it (for
-  // diagnostics and tests; the program itself sets none).
-  using CallObserver = std::function<void(std::string_view command, const Caller& caller, bool admitted)>;
   void set_call_observer(CallObserver observer) { call_observer_ = std::move(observer); }
-  const CallObserver& call_observer() const { return call_observer_; }
+  const CallObserver& call_observer() const override { return call_observer_; }
 
   // Called when the event loop should end once the last window has gone.
   void set_on_last_window_closed(std::function<void()> callback) { on_last_window_closed_ = std::move(callback); }
@@ -92,7 +87,7 @@ class Application {
  private:
   friend class Builder;
   Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
-              Dispatcher dispatcher, std::vector<std::string> run_in_order, ServerOrigin::Enabled server_grants);
+              CommandDispatcher dispatcher, std::vector<std::string> run_in_order, ServerOrigin::Enabled server_grants);
   std::expected<void, std::string> start();
   // Everything the program does for a window's pages, for a window of its own or a page's.
   void watch(Window& window);
@@ -105,7 +100,7 @@ class Application {
   std::vector<std::unique_ptr<Service>> services_;
   TaskRuntime tasks_;  // after the services: its tasks use them until it has shut down
   StateRegistry state_;
-  Dispatcher dispatcher_;
+  CommandDispatcher dispatcher_;
   std::vector<std::string> run_in_order_;
   ServerOrigin::Enabled server_grants_;
   GObjectPtr<WebKitWebContext> web_context_;
@@ -122,6 +117,7 @@ class Application {
   std::unique_ptr<FileInputs> file_inputs_;
   std::unique_ptr<Popups> popups_;
   std::unique_ptr<SpellingAfterFirstPage> spelling_;
+  std::unique_ptr<ServiceHost> host_;  // once the features it lends exist
   std::vector<std::unique_ptr<Window>> windows_;
   std::function<void()> on_last_window_closed_;
   CallObserver call_observer_;

@@ -1,4 +1,4 @@
-#include "platform/downloads/download_response.hpp"
+#include "platform/window/download_response.hpp"
 
 #include <libsoup/soup.h>
 

@@ -1,4 +1,4 @@
-#include "platform/core/application.hpp"
+#include "platform/assembly/application.hpp"
 
 #include <algorithm>
 
@@ -9,6 +9,8 @@
 #include "platform/core/paths.hpp"
 #include "platform/core/website_data.hpp"
 #include "platform/core_services/core_services.hpp"
+#include "platform/protocol/bridge_messages.hpp"
+#include "platform/services/file_chooser.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -23,7 +25,7 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
   const auto* setup = static_cast<const ExtensionSetup*>(data);
   webkit_web_context_set_web_extensions_directory(context, setup->directory.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(bs)", setup->install_interface, setup->interface_script.c_str()));
+      context, g_variant_new(protocol::kExtensionSetupType, setup->install_interface, setup->interface_script.c_str()));
 }
 
 GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
@@ -36,7 +38,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const Context& context) {
 }  // namespace
 
 Application::Application(Context context, std::vector<std::unique_ptr<Service>> services, StateRegistry state,
-                         Dispatcher dispatcher, std::vector<std::string> run_in_order,
+                         CommandDispatcher dispatcher, std::vector<std::string> run_in_order,
                          ServerOrigin::Enabled server_grants)
     : context_(std::move(context)),
       services_(core_services()),
@@ -77,7 +79,7 @@ std::expected<void, std::string> Application::start() {
     if (!service->script().empty()) bundles.emplace_back(service->script());
 
   // Before the web context, whose spell checker reads it, and whose processes inherit it.
-  keep_spelling_words_in_data_folder(context_);
+  keep_spelling_words_in_data_folder(context_.config);
   web_context_ = make_web_context(context_);
   connect_owned(web_context_.get(), "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
                 std::make_unique<ExtensionSetup>(*extension_dir, compose_interface_script(bundles),
@@ -85,15 +87,16 @@ std::expected<void, std::string> Application::start() {
   register_app_scheme(web_context_.get(), context_.assets, context_.config.security.csp);
   color_scheme_ = std::make_unique<ColorScheme>();
   top_navigation_ = std::make_unique<TopNavigation>();
-  downloads_ = std::make_unique<Downloads>(*this, web_context_.get());
+  downloads_ = std::make_unique<Downloads>(*this, service<FileChooserService>(), context_.config.identity.identifier,
+                                           web_context_.get());
   const auto data_dir = web_data_dir(context_.config.identity.identifier);
   certificates_ = std::make_unique<CertificateExceptions>(
       web_context_.get(),
       TrustedCertificates(data_dir ? std::optional(*data_dir + "/" + kTrustedCertificatesFileName) : std::nullopt));
   load_failures_ = std::make_unique<LoadFailures>(
       events_, context_.failure_page.empty() ? std::string() : resolve_app_url(context_.failure_page), *certificates_);
-  external_links_ = std::make_unique<ExternalLinks>(*this);
-  context_menu_ = std::make_unique<ContextMenu>(*this, *downloads_);
+  external_links_ = std::make_unique<ExternalLinks>(*this, context_.acl);
+  context_menu_ = std::make_unique<ContextMenu>(*this, context_.acl, *downloads_);
   permission_requests_ = std::make_unique<PermissionRequests>(*this);
   // The packaging names the launcher and the icons after the package.
   const auto& config = context_.config;
@@ -103,7 +106,19 @@ std::expected<void, std::string> Application::start() {
   popups_ = std::make_unique<Popups>([this](Window& opener) { return open_popup(opener); });
   spelling_ = std::make_unique<SpellingAfterFirstPage>(web_context_.get());
 
-  for (const auto& service : services_) service->setup(*this);
+  host_ = std::make_unique<ServiceHost>(ServiceHost{
+      .config = context_.config,
+      .acl = context_.acl,
+      .windows = *this,
+      .tasks = tasks_,
+      .events = events_,
+      .load_failures = *load_failures_,
+      .certificates = *certificates_,
+      .state = state_,
+      .restart_window = [this](std::string_view label) { restart_window(label); },
+      .services = services_,
+  });
+  for (const auto& service : services_) service->setup(*host_);
 
   for (const auto& config : context_.config.windows) {
     auto window = Window::create(config, web_context_.get(), context_.default_icon, server_grants_,
@@ -183,7 +198,7 @@ void Application::route(Invoke call) {
     const std::string_view operation = std::string_view(call.command).substr(colon + 1);
     for (const auto& service : services_)
       if (service->name() == prefix && service->handle(operation, call)) return;
-  } else if (dispatcher_ && dispatcher_(call)) {
+  } else if (dispatcher_ && dispatcher_(*host_, call)) {
     return;
   }
   call.responder.reject(not_found_message(call.command));

@@ -1,6 +1,6 @@
-// What the two halves of the bridge say to each other: the names of their messages and the types
-// of their parameters. The web-process half (web_extension/) and the UI-process half both read
-// them from here, so that a change on one side cannot go unnoticed by the other.
+// What the UI process and the web processes say to each other: the names of their messages and
+// the types of their parameters. The web-process half (web_extension/) and the UI-process half
+// both read them from here, so that a change on one side cannot go unnoticed by the other.
 //
 // A document is named the same way everywhere: its address without the fragment ("" for a
 // sandboxed document, which speaks for no site), the addresses of the documents that hold it from
@@ -28,6 +28,15 @@ inline constexpr const char* kAsking = "celdor.asking";
 inline constexpr const char* kAskingType = "(ssast)";
 // The document under a context menu, set as the menu's user data: address, ancestors, token.
 inline constexpr const char* kMenuDocumentType = "(sast)";
+
+// Messages no handler of the page takes: the web process answers each, as unhandled, once it has
+// read everything sent before it; an answer that does not come says the page is stuck.
+inline constexpr const char* kCloseProbe = "celdor.close-probe";
+inline constexpr const char* kAliveProbe = "celdor.alive-probe";
+
+// What every web process is given as it starts: whether to install the page interface in every
+// page, and the interface script.
+inline constexpr const char* kExtensionSetupType = "(bs)";
 
 // What a document asks for, in kAsking.
 inline constexpr const char* kAskPrint = "print";

@@ -1,9 +1,9 @@
-#include "platform/core/builder.hpp"
+#include "platform/assembly/builder.hpp"
 
 #include <gtk/gtk.h>
 
+#include "platform/assembly/application.hpp"
 #include "platform/browsing/spelling.hpp"
-#include "platform/core/application.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor::platform {
@@ -13,7 +13,7 @@ Builder& Builder::service(std::unique_ptr<Service> service) {
   return *this;
 }
 
-Builder& Builder::dispatcher(Dispatcher dispatcher, std::vector<std::string> run_in_order) {
+Builder& Builder::dispatcher(CommandDispatcher dispatcher, std::vector<std::string> run_in_order) {
   dispatcher_ = std::move(dispatcher);
   run_in_order_ = std::move(run_in_order);
   return *this;
@@ -35,7 +35,7 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context 
 std::expected<void, std::string> Builder::run(Context context) && {
   // Before the toolkit starts threads that may read the environment; the application does it
   // again as it starts, for one built without run().
-  keep_spelling_words_in_data_folder(context);
+  keep_spelling_words_in_data_folder(context.config);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("failed to initialize GTK: cannot open display");
   auto app = std::move(*this).build(std::move(context));
   if (!app) return std::unexpected(app.error());

@@ -1,14 +1,13 @@
-#include "platform/core/events.hpp"
+#include "platform/events/event_hub.hpp"
 
 #include <algorithm>
 
+#include "platform/protocol/bridge_messages.hpp"
 #include "platform/window/drag_drop.hpp"
 #include "platform/window/window.hpp"
 
 namespace celdor::platform {
 namespace {
-
-constexpr const char* kEventMessage = "celdor.event";
 
 nlohmann::json position(const DropEvent& drop) { return {{"x", drop.x}, {"y", drop.y}}; }
 
@@ -62,8 +61,8 @@ void EventHub::deliver(std::string_view event, const nlohmann::json& payload, st
     const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     webkit_web_view_send_message_to_page(
         view->second,
-        webkit_user_message_new(kEventMessage,
-                                g_variant_new("(tts)", listener.document, listener.handler, text.c_str())),
+        webkit_user_message_new(protocol::kEvent,
+                                g_variant_new(protocol::kEventType, listener.document, listener.handler, text.c_str())),
         nullptr, nullptr, nullptr);
   }
 }

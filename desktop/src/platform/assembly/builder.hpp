@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bridge/invoke.hpp"
-#include "platform/core/context.hpp"
-#include "platform/core/service.hpp"
+#include "platform/assembly/context.hpp"
 #include "platform/core/state_registry.hpp"
+#include "platform/services/service.hpp"
 #include "platform/window/server_origin.hpp"
 
 namespace celdor::platform {
@@ -29,7 +28,7 @@ class Builder {
   // `run_in_order` names the dispatcher's commands that run off the main thread, on a lane of
   // their window's own: each after the one called before it, answered in the same order, while
   // the window draws and the other calls are answered on the spot.
-  Builder& dispatcher(Dispatcher dispatcher, std::vector<std::string> run_in_order = {});
+  Builder& dispatcher(CommandDispatcher dispatcher, std::vector<std::string> run_in_order = {});
 
   // Lets each window trust the server its first page sends it to, when `enabled` says so at that
   // moment (see server_origin.hpp). Without it no server is ever trusted.
@@ -45,7 +44,7 @@ class Builder {
  private:
   std::vector<std::unique_ptr<Service>> services_;
   StateRegistry state_;
-  Dispatcher dispatcher_;
+  CommandDispatcher dispatcher_;
   std::vector<std::string> run_in_order_;
   ServerOrigin::Enabled server_grants_;
 };
