@@ -4,35 +4,20 @@
 #include <span>
 #include <string_view>
 
+#include "generated/app_config.hpp"
+#include "generated/connection_page.hpp"
+#include "generated/default_icon.hpp"
+#include "generated/grant_table.hpp"
+#include "generated/start_page.hpp"
 #include "platform/core/app_config.hpp"
 
-namespace celdor::generated {
-extern const unsigned char app_config[];
-extern const std::size_t app_config_size;
-extern const unsigned char start_page[];
-extern const std::size_t start_page_size;
-extern const unsigned char connection_page[];
-extern const std::size_t connection_page_size;
-extern const unsigned char default_icon[];
-extern const std::size_t default_icon_size;
-extern const unsigned char grant_table[];
-extern const std::size_t grant_table_size;
-}  // namespace celdor::generated
-
 namespace celdor {
-namespace {
-
-std::string_view text(const unsigned char* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
-}
-
-}  // namespace
 
 std::expected<platform::Context, std::string> app_context() {
-  auto config = platform::parse_app_config(text(generated::app_config, generated::app_config_size));
+  auto config = platform::parse_app_config(generated::app_config_text());
   if (!config) return std::unexpected(config.error());
 
-  const auto grants = nlohmann::json::parse(text(generated::grant_table, generated::grant_table_size), nullptr, false);
+  const auto grants = nlohmann::json::parse(generated::grant_table_text(), nullptr, false);
   auto acl = platform::Acl::from_json(grants);
   if (!acl) return std::unexpected(acl.error());
 

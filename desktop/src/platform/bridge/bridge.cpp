@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "generated/interface_script.hpp"
 #include "platform/assets/app_scheme.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/call_message.hpp"
@@ -18,11 +19,6 @@
 #include "platform/protocol/bridge_messages.hpp"
 #include "platform/tasks/task_runtime.hpp"
 #include "platform/window/window.hpp"
-
-namespace celdor::generated {
-extern const unsigned char interface_script[];
-extern const std::size_t interface_script_size;
-}  // namespace celdor::generated
 
 namespace celdor::platform {
 namespace {
@@ -152,7 +148,7 @@ void connect_bridge(CallRouter& router, Window& window) {
 std::string compose_interface_script(const std::vector<std::string>& bundles) {
   // Only the template is searched for the place: nothing in a bundle is ever taken for it.
   constexpr std::string_view kBundlesPlace = "/* @bundles@ */\n";
-  std::string script(reinterpret_cast<const char*>(generated::interface_script), generated::interface_script_size);
+  std::string script(generated::interface_script_text());
   std::string blocks;
   for (const auto& bundle : bundles) blocks += "{\n" + bundle + "\n}\n";
   return script.replace(script.find(kBundlesPlace), kBundlesPlace.size(), blocks);

@@ -1,9 +1,9 @@
 // app:name, app:version, app:identifier, app:framework_version. Not offered: the package kind (the
 // program cannot know how it was installed), application-level listeners and whether several
 // windows are supported (nothing in this shell raises the one or creates windows for the other).
+#include "generated/framework_script.hpp"
 #include "platform/core/version.hpp"
 #include "platform/core_services/core_services.hpp"
-#include "platform/core_services/framework_script.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -12,7 +12,7 @@ class AppService final : public Service {
  public:
   std::string_view name() const override { return "app"; }
   // The page interface of all the framework's own services comes with the first of them.
-  std::string_view script() const override { return script_; }
+  std::string_view script() const override { return generated::framework_script_text(); }
 
   void setup(const ServiceHost& host) override { identity_ = &host.config.identity; }
 
@@ -30,7 +30,6 @@ class AppService final : public Service {
   }
 
  private:
-  const std::string script_ = framework_script();
   const Identity* identity_ = nullptr;
 };
 

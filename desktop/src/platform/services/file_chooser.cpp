@@ -6,14 +6,10 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "generated/dialog_script.hpp"
 #include "platform/bridge/arg_errors.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/tasks/task_runtime.hpp"
-
-namespace celdor::generated {
-extern const unsigned char dialog_script[];
-extern const std::size_t dialog_script_size;
-}  // namespace celdor::generated
 
 namespace celdor::platform {
 
@@ -149,9 +145,7 @@ FileChooserService::~FileChooserService() {
   }
 }
 
-std::string_view FileChooserService::script() const {
-  return {reinterpret_cast<const char*>(generated::dialog_script), generated::dialog_script_size};
-}
+std::string_view FileChooserService::script() const { return generated::dialog_script_text(); }
 
 void FileChooserService::setup(const ServiceHost& host) { tasks_ = &host.tasks; }
 

@@ -7,17 +7,13 @@
 #include <cstddef>
 #include <memory>
 
+#include "generated/opener_script.hpp"
 #include "platform/acl/glob.hpp"
 #include "platform/bridge/args.hpp"
 #include "platform/bridge/page_trust.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/session_bus.hpp"
 #include "platform/window/window.hpp"
-
-namespace celdor::generated {
-extern const unsigned char opener_script[];
-extern const std::size_t opener_script_size;
-}  // namespace celdor::generated
 
 namespace celdor::platform {
 namespace {
@@ -155,9 +151,7 @@ bool opener_allows(const Scope* scope, std::string_view url) {
   return !any_entry_matches(scope->deny, url) && any_entry_matches(scope->allow, url);
 }
 
-std::string_view OpenerService::script() const {
-  return {reinterpret_cast<const char*>(generated::opener_script), generated::opener_script_size};
-}
+std::string_view OpenerService::script() const { return generated::opener_script_text(); }
 
 bool OpenerService::handle(std::string_view operation, Invoke& call) {
   if (operation == "open_url") open_url(call, acl_ ? acl_->scope("opener") : nullptr);
