@@ -4,10 +4,11 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_SHORT_SECONDS ?= 20
 SANITIZE_BUILD_DIR ?= build-sanitize
 LINT_BUILD_DIR ?= build-lint
 
-.PHONY: deps configure build run test bench package check-package screenshot clean fuzz test-sanitize lint
+.PHONY: deps configure build run test bench package check-package screenshot clean fuzz fuzz-short test-sanitize lint
 
 deps:
 	@scripts/install-deps
@@ -51,6 +52,11 @@ bench: build
 fuzz:
 	@scripts/install-deps fuzz
 	@JOBS=$(JOBS) scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# The same, FUZZ_SHORT_SECONDS per target: CI's check that every target runs and holds its promises.
+fuzz-short:
+	@scripts/install-deps fuzz
+	@JOBS=$(JOBS) scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SHORT_SECONDS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,67 @@ int nesting(std::string_view text) {
   return deepest;
 }
 
+// The value of strict JSON text: one value, white space around it and nothing else. json::accept
+// alone will not do: nlohmann's parser takes a NUL byte for the end of its input.
+std::optional<json> json_value(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos || !json::accept(text)) return std::nullopt;
+  return json::parse(text);
+}
+
+// One value that the bridge takes: strict JSON text, not too deeply nested.
+std::optional<json> shallow_json_value(std::string_view text) {
+  if (nesting(text) > platform::kMaxBodyDepth) return std::nullopt;
+  return json_value(text);
+}
+
+// `text` as a JSON string literal, its bytes from U+0020 on left as they are for the parser to judge.
+std::string quoted(std::string_view text) {
+  std::string literal = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      literal += '\\';
+      literal += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr std::string_view hex = "0123456789abcdef";
+      literal += "\\u00";
+      literal += hex[static_cast<unsigned char>(c) >> 4];
+      literal += hex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      literal += c;
+    }
+  }
+  return literal += '"';
+}
+
+// What a JSON body is, said apart from decode_body: one JSON value; or, where a NUL comes, an
+// object's text, NUL, the list of its long strings as [member, size], NUL, and those strings' bytes
+// one after the other, each a string that JSON text could have held.
+std::optional<json> expected_body(std::string_view bytes) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul == std::string_view::npos) return shallow_json_value(bytes);
+  const std::string_view rest = bytes.substr(nul + 1);
+  const std::size_t end_of_list = rest.find('\0');
+  if (end_of_list == std::string_view::npos) return std::nullopt;
+  auto object = shallow_json_value(bytes.substr(0, nul));
+  const auto list = shallow_json_value(rest.substr(0, end_of_list));
+  if (!object || !object->is_object() || !list || !list->is_array()) return std::nullopt;
+  std::string_view texts = rest.substr(end_of_list + 1);
+  for (const auto& part : *list) {
+    if (!part.is_array() || part.size() != 2 || !part[0].is_string() || !part[1].is_number_unsigned())
+      return std::nullopt;
+    const auto& name = part[0].get_ref<const std::string&>();
+    const auto size = part[1].get<std::uint64_t>();
+    if (size > texts.size() || object->contains(name)) return std::nullopt;
+    auto text = json_value(quoted(texts.substr(0, size)));
+    if (!text) return std::nullopt;
+    expect(text->get_ref<const std::string&>() == texts.substr(0, size), "a quoted string reads back");
+    (*object)[name] = std::move(*text);
+    texts.remove_prefix(size);
+  }
+  if (!texts.empty()) return std::nullopt;
+  return object;
+}
+
 template <class Number>
 Number read_number(std::string_view text) {
   Number number{};
@@ -95,9 +157,11 @@ void check_description(const json& value) {
     case json::value_t::number_unsigned:
       expect(read_number<std::uint64_t>(quoted("integer `")) == value.get<std::uint64_t>(), "integer reads back");
       break;
-    case json::value_t::string:
-      expect(starts_with(text, "string ") && json::parse(text.substr(7)) == value, "a string reads back");
+    case json::value_t::string: {
+      const auto named = starts_with(text, "string ") ? json_value(text.substr(7)) : std::nullopt;
+      expect(named && *named == value, "a string reads back");
       break;
+    }
     default: expect(!text.empty() && text != "unknown value", "every parsed value has a name");
   }
 }
@@ -153,7 +217,8 @@ void check_operation_args(const platform::Invoke& call, const std::string& key) 
     std::string answer;
     platform::Responder responder("fuzz", [&](platform::Answer a) { answer = std::move(a.payload); });
     responder.resolve(*value);
-    expect(json::parse(answer) == *value, "an answer reads back as its value");
+    const auto read_back = json_value(answer);
+    expect(read_back && *read_back == *value, "an answer is JSON text that reads back as its value");
   }
 }
 
@@ -200,14 +265,15 @@ void check_body(bool is_bytes, std::string_view bytes) {
   if (is_bytes) {
     expect(body && std::get<platform::RawBytes>(*body).bytes == bytes, "raw bytes pass unchanged");
   } else {
-    const bool shallow = nesting(bytes) <= platform::kMaxBodyDepth;
-    expect(body.has_value() == (json::accept(bytes.begin(), bytes.end()) && shallow),
-           "a body decodes when it is one JSON value, not too deeply nested");
+    const auto expected = expected_body(bytes);
+    expect(body.has_value() == expected.has_value(),
+           "a body decodes when it is one JSON value, not too deeply nested, or an object and its string parts");
     if (!body) {
       expect(starts_with(body.error(), "invalid call body: "), "an undecodable body is named");
       return;
     }
     const json& value = std::get<json>(*body);
+    expect(value == *expected, "a body decodes to its value");
     check_description(value);
     if (value.is_object() || value.is_array())
       for (const auto& member : value) check_description(member);
@@ -234,9 +300,15 @@ void check_message(GVariant* params) {
   expect(std::strcmp(g_variant_get_string(child(0).get(), nullptr), call->command) == 0, "command");
   expect(std::strcmp(g_variant_get_string(child(1).get(), nullptr), call->url) == 0, "address");
   expect(g_utf8_validate(call->command, -1, nullptr) && g_utf8_validate(call->url, -1, nullptr), "names are text");
-  expect(g_variant_get_uint64(child(2).get()) == call->document, "document");
-  expect(static_cast<bool>(g_variant_get_boolean(child(3).get())) == call->is_bytes, "kind of body");
-  const auto body = child(4);
+  const auto ancestors = child(2);
+  expect(g_variant_n_children(ancestors.get()) == call->ancestors.size(), "as many ancestors");
+  for (gsize i = 0; i < call->ancestors.size(); ++i) {
+    const auto ancestor = platform::GVariantPtr(g_variant_get_child_value(ancestors.get(), i));
+    expect(g_variant_get_string(ancestor.get(), nullptr) == call->ancestors[i], "each ancestor, in its order");
+  }
+  expect(g_variant_get_uint64(child(3).get()) == call->document, "document");
+  expect(static_cast<bool>(g_variant_get_boolean(child(4).get())) == call->is_bytes, "kind of body");
+  const auto body = child(5);
   const std::string_view raw(static_cast<const char*>(g_variant_get_data(body.get())), g_variant_get_size(body.get()));
   expect(raw == call->body_bytes(), "body bytes");
 

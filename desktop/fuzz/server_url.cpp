@@ -25,7 +25,8 @@ std::string expected_address(const char* environment, const std::string* file) {
     const auto value = celdor::fuzz::trimmed(environment);
     if (!value.empty()) return std::string(value);
   }
-  if (file && celdor::fuzz::valid_utf8(*file)) {
+  // Strict JSON text: nlohmann's parser alone would take a NUL for the end of the file.
+  if (file && celdor::fuzz::valid_utf8(*file) && file->find('\0') == std::string::npos) {
     const auto document = nlohmann::json::parse(*file, nullptr, false);
     if (document.is_object() && document.contains("server_url") && document["server_url"].is_string()) {
       const auto value = celdor::fuzz::trimmed(document["server_url"].get_ref<const std::string&>());

@@ -62,7 +62,10 @@ TEST(CallMessage, DecodesOneJsonValueOrPassesBytes) {
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(std::get<RawBytes>(*bytes).bytes, std::string("\0\xFF{", 3));
 
-  for (const std::string_view text : {"", "{", "{} {}", "{\"a\":\"\xFF\"}", "[1,]"}) {
+  using namespace std::string_literals;
+  // Not one JSON value. Nor is a value and a NUL: the NUL starts string parts, and these have none.
+  for (const std::string& text : {""s, "{"s, "{} {}"s, "{\"a\":\"\xFF\"}"s, "[1,]"s, "1\0"s, "\0"s,
+                                  "{\"path\":\"a\"} \0\0\0trailing"s, "{\"a\":1}\0\0"s}) {
     auto body = decode_body(false, text);
     ASSERT_FALSE(body.has_value()) << text;
     EXPECT_TRUE(body.error().starts_with("invalid call body: ")) << body.error();

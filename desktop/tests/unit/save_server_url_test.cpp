@@ -44,6 +44,7 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
     };
   };
   const auto nothing = [](const TempDir&) {};
+  const std::string nul_after_object = std::string(R"({"theme": "sombre"})") + '\0' + R"(, "server_grants": false})";
   // clang-format off
   const Case cases[] = {
       {"no config folder at all", nothing, " https://celdor.example.org/app \n", "https://celdor.example.org/app",
@@ -64,6 +65,9 @@ TEST(SaveServerUrl, WritesTheAddressKeepsTheRestAndRefusesWhatItCannotWrite) {
        std::nullopt},
       {"a config file that is not a JSON object is left for the user", with_file("[1, 2", 0644), "https://b.example",
        "Le fichier {home}" + config + " n'est pas un objet JSON : il n'a pas été modifié", "[1, 2", 0644},
+      // What follows the NUL would be lost if the object alone were taken.
+      {"an object, a NUL and more is not one JSON object either", with_file(nul_after_object, 0600), "https://b.example",
+       "Le fichier {home}" + config + " n'est pas un objet JSON : il n'a pas été modifié", nul_after_object, 0600},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -61,6 +61,7 @@ TEST_F(ServerUrl, ConfigFileCases) {
       {R"({"server_url": "https://x"} x)", fallback},
       {R"({"server_url": "https://x"}{})", fallback},
       {R"({"server_url": "https://x",})", fallback},
+      {std::string(R"({"server_url": "https://x"})") + '\0' + "trailing", fallback},  // a NUL ends no JSON text
       {"{\"server_url\": \"https://\xFF\"}", fallback},
       {"", fallback},
   };
@@ -120,7 +121,7 @@ TEST(DefaultServerUrl, IsAnHttpsAddressOnARemoteHost) {
 TEST_F(ServerUrl, ServerGrantsAreOffOnlyForAnExplicitFalse) {
   ScopedEnv home("HOME", home_.path());
   EXPECT_TRUE(server_grants_enabled());  // no file
-  const std::pair<const char*, bool> cases[] = {
+  const std::pair<std::string, bool> cases[] = {
       {R"({"server_grants": false})", false},
       {R"({"server_url": "https://editor.example", "server_grants": false})", false},
       {R"({"server_grants": true})", true},
@@ -130,6 +131,7 @@ TEST_F(ServerUrl, ServerGrantsAreOffOnlyForAnExplicitFalse) {
       {R"({"server_url": "https://editor.example"})", true},
       {R"([{"server_grants": false}])", true},
       {R"({"server_grants": false)", true},  // not JSON: the file says nothing
+      {std::string(R"({"server_grants": false})") + '\0', true},
   };
   for (const auto& [text, enabled] : cases) {
     write_config(text);

@@ -86,6 +86,7 @@ TEST_F(TrustedCertificatesTest, ADamagedFileTrustsNothingAndIsReplacedByTheNextC
       with("port", "8443"),
       with("port", 8443.5),
       read_file(file_).substr(0, read_file(file_).size() / 2),
+      read_file(file_) + '\0' + "{}",
   };
   for (const auto& text : damaged) {
     SCOPED_TRACE(text.substr(0, 80));

@@ -12,6 +12,7 @@
 #include "lib/text/utf8.hpp"
 #include "lib/text/white_space.hpp"
 #include "platform/acl/origin.hpp"
+#include "platform/core/strict_json.hpp"
 
 namespace celdor {
 namespace {
@@ -46,8 +47,9 @@ std::expected<std::string, std::string> save_server_url(std::string_view url) {
   // In the order the user wrote them.
   nlohmann::ordered_json config = nlohmann::ordered_json::object();
   if (!trim_white_space(*text).empty()) {
-    config = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!config.is_object()) return std::unexpected(fill_message(kNotAnObject, {path}));
+    auto written = platform::read_strict_json<nlohmann::ordered_json>(*text);
+    if (!written || !written->is_object()) return std::unexpected(fill_message(kNotAnObject, {path}));
+    config = std::move(*written);
   }
   config["server_url"] = address;
 

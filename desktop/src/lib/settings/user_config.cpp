@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lib/text/utf8.hpp"
+#include "platform/core/strict_json.hpp"
 
 namespace celdor {
 
@@ -31,8 +32,8 @@ std::optional<nlohmann::json> read_user_config() {
   if (!is_utf8(text)) return std::nullopt;
 
   // One JSON value, white space around it and nothing else.
-  auto document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) return std::nullopt;  // also a parse failure (discarded)
+  auto document = platform::read_strict_json(text);
+  if (!document || !document->is_object()) return std::nullopt;
   return document;
 }
 

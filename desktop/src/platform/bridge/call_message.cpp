@@ -1,6 +1,7 @@
 #include "platform/bridge/call_message.hpp"
 
 #include "platform/bridge/call_limits.hpp"
+#include "platform/core/strict_json.hpp"
 #include "platform/protocol/bridge_messages.hpp"
 
 namespace celdor::platform {
@@ -56,7 +57,7 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view bytes) {
     return true;
   };
   try {
-    return nlohmann::json::parse(bytes.begin(), bytes.end(), limit_depth);
+    return parse_strict_json(bytes, limit_depth);
   } catch (const TooDeep&) {
     return std::unexpected(invalid_body("nested deeper than " + std::to_string(kMaxBodyDepth) + " levels"));
   } catch (const std::exception& e) {

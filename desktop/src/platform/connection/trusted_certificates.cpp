@@ -6,6 +6,7 @@
 
 #include "platform/connection/certificate_details.hpp"
 #include "platform/core/fill_text.hpp"
+#include "platform/core/strict_json.hpp"
 
 namespace celdor::platform {
 namespace {
@@ -19,10 +20,10 @@ nlohmann::json read_entries(const std::string& file) {
   gsize length = 0;
   if (!g_file_get_contents(file.c_str(), &raw, &length, nullptr)) return nlohmann::json::array();
   const GCharPtr text(raw);
-  auto parsed = nlohmann::json::parse(std::string_view(text.get(), length), nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return nlohmann::json::array();
-  auto entries = parsed.find("certificates");
-  return entries != parsed.end() && entries->is_array() ? *entries : nlohmann::json::array();
+  auto parsed = read_strict_json(std::string_view(text.get(), length));
+  if (!parsed || !parsed->is_object()) return nlohmann::json::array();
+  auto entries = parsed->find("certificates");
+  return entries != parsed->end() && entries->is_array() ? *entries : nlohmann::json::array();
 }
 
 bool names(const nlohmann::json& entry, std::string_view host, int port) {
