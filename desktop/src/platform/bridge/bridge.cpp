@@ -77,7 +77,7 @@ void route_call(CallRouter& router, const CallMessage& call, Responder responder
                       call.document});
 }
 
-// What the web process says of who asks (protocol.hpp): kept by the window for the decision that
+// What the web process says of who asks (bridge_messages.hpp): kept by the window for the decision that
 // follows.
 bool on_asking_message(Window& window, WebKitUserMessage* message) {
   const char* name = webkit_user_message_get_name(message);

@@ -29,7 +29,7 @@ struct CallMessage {
   std::string_view body_bytes() const;
 };
 
-// The call in `params`, of the protocol's type (protocol.hpp): command, address, ancestors,
+// The call in `params`, of the protocol's type (bridge_messages.hpp): command, address, ancestors,
 // document, whether the body is bytes, body. Nothing for anything else.
 std::optional<CallMessage> read_call_message(GVariant* params);
 

@@ -24,7 +24,7 @@ void Popups::watch(Window& window) {
 }
 
 // The engine does not say which document asks for the window: the document that said it would
-// (protocol.hpp), in the same turn, stands for it.
+// (bridge_messages.hpp), in the same turn, stands for it.
 GtkWidget* Popups::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   const auto* binding = static_cast<const Binding*>(data);
   Window& window = *binding->window;

@@ -9,7 +9,7 @@
 //
 // It tells the UI process who asks for what the engine asks it without saying who: which document
 // the user's click or key press reached, which document is about to print or read the clipboard,
-// and which document lies under a context menu. The messages are those of bridge/protocol.hpp.
+// and which document lies under a context menu. The messages are those of protocol/bridge_messages.hpp.
 #include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
 #include <unistd.h>

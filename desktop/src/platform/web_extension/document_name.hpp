@@ -1,4 +1,4 @@
-// How the web process names a document to the UI process (see bridge/protocol.hpp): read from the
+// How the web process names a document to the UI process (see protocol/bridge_messages.hpp): read from the
 // engine's own objects, never from anything a page's script can set. The one place that reads the
 // DOM through WebKitGTK 4.1's DOM API, which later versions removed.
 #pragma once
