@@ -1,78 +1,14 @@
 #include "lib/commands/read_text_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
+#include "lib/files/whole_file_read.hpp"
 #include "lib/text/message.hpp"
-#include "lib/text/system_error.hpp"
-#include "lib/text/utf8.hpp"
-#include "platform/core/unique_fd.hpp"
 
 namespace celdor {
 
-using platform::UniqueFd;
-namespace {
-
-constexpr std::size_t kMinimumRoom = std::size_t{64} << 10;
-
-// Reads up to `room` more bytes onto the end of `text`, straight into its buffer. Returns the
-// error number, or 0; `filled` says whether the room was used up (the file may go on).
-int read_more(int fd, std::string& text, std::size_t room, bool& filled) {
-  const std::size_t start = text.size();
-  int error = 0;
-  text.resize_and_overwrite(start + room, [&](char* data, std::size_t size) {
-    std::size_t used = start;
-    while (used < size) {
-      const ssize_t n = ::read(fd, data + used, size - used);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      if (n == 0) break;
-      used += static_cast<std::size_t>(n);
-    }
-    return used;
-  });
-  filled = text.size() == start + room;
-  return error;
-}
-
-// The whole file in one string, sized from its status so that a regular file is read without
-// growing; one byte more lets the end show without a second buffer.
-std::expected<std::string, std::string> read_whole_file(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::unexpected(std::string(kNulInPathText));
-  // Non-blocking, so that a pipe without a writer cannot hold up the window at the open.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) return std::unexpected(system_error_text(errno));
-
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error_text(errno));
-  // A folder fails at the read with the system's own error. Pipes and devices are no documents and
-  // may never end (/dev/zero).
-  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return std::unexpected(system_error_text(EINVAL));
-
-  std::size_t room = kMinimumRoom;
-  if (S_ISREG(status.st_mode) && status.st_size > 0) room = static_cast<std::size_t>(status.st_size) + 1;
-
-  std::string text;
-  for (bool filled = true; filled; room = std::max(text.size(), kMinimumRoom)) {
-    if (int error = read_more(fd.get(), text, room, filled)) return std::unexpected(system_error_text(error));
-  }
-  if (!is_utf8(text)) return std::unexpected(std::string(kInvalidUtf8Text));
-  return text;
-}
-
-}  // namespace
-
 std::expected<std::string, std::string> read_text_file(const std::string& path) {
-  auto text = read_whole_file(path);
-  if (!text) return std::unexpected(fill_message(kReadFailed, {path, text.error()}));
-  return text;
+  auto text = read_whole_text_file(path);
+  if (!text) return std::unexpected(fill_message(kReadFailed, {path, text.error().text}));
+  return std::move(*text);
 }
 
 }  // namespace celdor

@@ -27,7 +27,7 @@ constexpr std::string_view kWriteFailed = "Enregistrement impossible dans {} : {
 
 // An absolute http or https address with a host, as the start page would go to: one that has a
 // web origin, and no control character that the file would keep.
-bool is_web_address(const std::string& text) {
+bool is_server_address(const std::string& text) {
   return is_utf8(text) && text.find_first_of(std::string_view("\0\r\n\t", 4)) == std::string::npos &&
          platform::web_origin(text).has_value();
 }
@@ -36,7 +36,7 @@ bool is_web_address(const std::string& text) {
 
 std::expected<std::string, std::string> save_server_url(std::string_view url) {
   const std::string address(trim_white_space(url));
-  if (!is_web_address(address)) return std::unexpected(fill_message(kNotAnAddress, {address}));
+  if (!is_server_address(address)) return std::unexpected(fill_message(kNotAnAddress, {address}));
 
   const char* home = std::getenv("HOME");
   if (!home || !*home || !is_utf8(home)) return std::unexpected(std::string(kNoHome));
@@ -64,7 +64,7 @@ std::expected<std::string, std::string> save_server_url(std::string_view url) {
 
 std::expected<std::string, std::string> use_server_url_for_this_run(std::string_view url) {
   std::string address(trim_white_space(url));
-  if (!is_web_address(address)) return std::unexpected(fill_message(kNotAnAddress, {address}));
+  if (!is_server_address(address)) return std::unexpected(fill_message(kNotAnAddress, {address}));
   set_server_url_for_this_run(address);
   return address;
 }

@@ -18,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 // A second end of the web process this soon after the first one is no accident.
 constexpr auto kCrashLoopWindow = std::chrono::seconds(30);
 
-bool is_web_address(const char* uri) {
+// Only its scheme: whatever else the address holds, the engine loads it over the network.
+bool has_http_scheme(const char* uri) {
   return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
 }
 
@@ -82,7 +83,7 @@ std::optional<std::string> LoadFailures::awaited_address(WebKitWebView* view) {
   const std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> members(
       g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr), &g_hash_table_unref);
   const auto* address = members ? static_cast<const char*>(g_hash_table_lookup(members.get(), "address")) : nullptr;
-  if (!address || !is_web_address(address) || !is_servers(*watched->window, address)) return std::nullopt;
+  if (!address || !has_http_scheme(address) || !is_servers(*watched->window, address)) return std::nullopt;
   return address;
 }
 
@@ -136,7 +137,7 @@ gboolean LoadFailures::on_load_failed(WebKitWebView* view, WebKitLoadEvent, cons
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
   const auto cause = network_cause(error);
-  if (!watched || failures->page_url_.empty() || !is_web_address(uri) || !cause) return FALSE;
+  if (!watched || failures->page_url_.empty() || !has_http_scheme(uri) || !cause) return FALSE;
   failures->failed(view, *watched, *cause, uri);
   return TRUE;
 }
@@ -147,7 +148,7 @@ gboolean LoadFailures::on_tls_failed(WebKitWebView* view, const char* uri, GTlsC
                                      GTlsCertificateFlags flags, gpointer self) {
   auto* failures = static_cast<LoadFailures*>(self);
   Watched* watched = failures->find(view);
-  if (!watched || failures->page_url_.empty() || !is_web_address(uri)) return FALSE;
+  if (!watched || failures->page_url_.empty() || !has_http_scheme(uri)) return FALSE;
   // Only the server's own host and port, not one its address redirected to.
   if (is_servers(*watched->window, uri)) failures->certificates_.refused(view, uri, certificate, flags);
   else failures->certificates_.forget(view);
