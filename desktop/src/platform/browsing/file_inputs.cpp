@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/core/glib_data.hpp"
+#include "platform/services/native_chooser.hpp"
 #include "platform/window/window.hpp"
 
 namespace celdor::platform {
@@ -12,12 +13,6 @@ constexpr const char* kAllFiles = "Tous les fichiers";
 constexpr const char* kAccepted = "Fichiers acceptés";
 constexpr const char* kTitle = "Choisir un fichier";
 constexpr const char* kTitleMany = "Choisir des fichiers";
-
-GObjectPtr<GtkFileFilter> new_filter(const std::string& name) {
-  auto filter = GObjectPtr<GtkFileFilter>(GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new())));
-  gtk_file_filter_set_name(filter.get(), name.c_str());
-  return filter;
-}
 
 // An open chooser and the page's request it answers.
 struct OpenChooser {
@@ -68,14 +63,10 @@ std::vector<GObjectPtr<GtkFileFilter>> file_input_filters(const AcceptedTypes& a
     std::string names;
     for (const auto* list : {&accepted.patterns, &accepted.mime_types})
       for (const auto& item : *list) names += (names.empty() ? "" : ", ") + item;
-    auto filter = new_filter(std::string(kAccepted) + " (" + names + ")");
-    for (const auto& pattern : accepted.patterns) gtk_file_filter_add_pattern(filter.get(), pattern.c_str());
-    for (const auto& type : accepted.mime_types) gtk_file_filter_add_mime_type(filter.get(), type.c_str());
-    filters.push_back(std::move(filter));
+    filters.push_back(
+        make_file_filter(std::string(kAccepted) + " (" + names + ")", accepted.patterns, accepted.mime_types));
   }
-  auto all = new_filter(kAllFiles);
-  gtk_file_filter_add_pattern(all.get(), "*");
-  filters.push_back(std::move(all));
+  filters.push_back(make_file_filter(kAllFiles, {"*"}));
   return filters;
 }
 
@@ -89,13 +80,13 @@ gboolean FileInputs::on_run_file_chooser(WebKitWebView* view, WebKitFileChooserR
   const bool many = webkit_file_chooser_request_get_select_multiple(request);
   auto open = std::make_unique<OpenChooser>();
   open->request = retain(request);
-  open->native = adopt(gtk_file_chooser_native_new(many ? kTitleMany : kTitle, window ? window->gtk_window() : nullptr,
-                                                   GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
-  auto* chooser = GTK_FILE_CHOOSER(open->native.get());
-  gtk_file_chooser_set_select_multiple(chooser, many);
-  gtk_file_chooser_set_local_only(chooser, TRUE);
-  for (auto& filter : file_input_filters(accepted_types(request))) gtk_file_chooser_add_filter(chooser, filter.get());
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(open->native.get()), TRUE);
+  NativeChooserSpec spec;
+  spec.title = many ? kTitleMany : kTitle;
+  spec.parent = window ? window->gtk_window() : nullptr;
+  spec.modal = true;
+  spec.multiple = many;
+  spec.filters = file_input_filters(accepted_types(request));
+  open->native = make_native_chooser(spec);
   GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(open->native.get());
   connect_owned(dialog, "response", G_CALLBACK(&on_response), std::move(open));
   gtk_native_dialog_show(dialog);

@@ -9,6 +9,7 @@
 #include "generated/dialog_script.hpp"
 #include "platform/bridge/arg_errors.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/services/native_chooser.hpp"
 #include "platform/tasks/task_runtime.hpp"
 
 namespace celdor::platform {
@@ -178,21 +179,17 @@ void FileChooserService::show(ChooserRequest request, std::move_only_function<vo
   if (request.mode == ChooserMode::save) action = GTK_FILE_CHOOSER_ACTION_SAVE, title = "Save File";
   if (request.title) title = request.title->c_str();
 
-  auto native = adopt(gtk_file_chooser_native_new(title, nullptr, action, nullptr, nullptr));
-  auto* chooser = GTK_FILE_CHOOSER(native.get());
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native.get()), FALSE);
-  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  NativeChooserSpec spec;
+  spec.title = title;
+  spec.action = action;
+  spec.folder = request.folder;
+  if (request.mode == ChooserMode::save) spec.suggested_name = request.suggested_name;
   for (const auto& filter : request.filters) {
-    GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtk_filter, filter.label.c_str());
-    for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
-    gtk_file_chooser_add_filter(chooser, gtk_filter);
+    std::vector<std::string> patterns;
+    for (const auto& extension : filter.extensions) patterns.push_back("*." + extension);
+    spec.filters.push_back(make_file_filter(filter.label, patterns));
   }
-  if (request.folder) gtk_file_chooser_set_current_folder(chooser, request.folder->c_str());
-  if (request.mode == ChooserMode::save) {
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (request.suggested_name) gtk_file_chooser_set_current_name(chooser, request.suggested_name->c_str());
-  }
+  auto native = make_native_chooser(spec);
 
   track(G_OBJECT(native.get()), dismiss_chooser, [done = std::move(done)](GObject* dialog, int response) mutable {
     done(response == GTK_RESPONSE_ACCEPT ? chosen_item(GTK_FILE_CHOOSER(dialog)) : std::nullopt);
