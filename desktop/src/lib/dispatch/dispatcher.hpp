@@ -1,7 +1,9 @@
 // The application's command table: the ten commands pages may call, by exact name.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bridge/invoke.hpp"
@@ -19,6 +21,20 @@ bool dispatch(const platform::ServiceHost* host, platform::Invoke& call);
 // The commands that touch files (the start-up document, reading, writing, listing, testing a
 // folder, the associations): they run off the main thread, one after another, so that a big
 // document or a slow disk never holds up the window.
+// Where a command runs: on the main thread as it comes, or off it, on a lane of its window's own,
+// each after the one called before it and answered in the same order.
+enum class Lane { main_thread, in_order };
+
+struct Command {
+  std::string_view name;
+  void (*handler)(const platform::ServiceHost* host, platform::Invoke& call);
+  Lane lane;
+};
+
+// Every command of the program's own, once each; the build checks them against the grant table.
+std::span<const Command> program_commands();
+
+// The names of those that run in order (Builder::dispatcher's `run_in_order`).
 std::vector<std::string> commands_run_in_order();
 
 }  // namespace celdor
