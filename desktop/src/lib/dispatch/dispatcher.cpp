@@ -26,12 +26,18 @@ namespace {
 using platform::Invoke;
 
 // Hands the call to a worker of the task runtime and returns at once; `task` answers it from
-// there, later.
+// there, later, or what it throws does.
 void run_as_task(Invoke& call, void (*task)(Invoke&, platform::FileChooserService&)) {
   auto* chooser = call.app ? call.app->service<platform::FileChooserService>() : nullptr;
   if (!chooser) return call.responder.reject("Command " + call.command + " needs the file-chooser service");
   auto& tasks = call.app->tasks();  // before the call moves into the task
-  tasks.spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
+  tasks.spawn([call = std::move(call), task, chooser]() mutable {
+    try {
+      task(call, *chooser);
+    } catch (...) {
+      call.responder.reject_thrown(std::current_exception());
+    }
+  });
 }
 
 // An abandoned wait (the application is going away) gives no answer of its own.
