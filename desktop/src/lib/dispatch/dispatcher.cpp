@@ -32,11 +32,17 @@ using platform::Invoke;
 using Host = platform::ServiceHost;
 
 // Hands the call to a worker of the task runtime and returns at once; `task` answers it from
-// there, later.
+// there, later, or what it throws does.
 void run_as_task(const Host* host, Invoke& call, void (*task)(Invoke&, platform::FileChooserService&)) {
   auto* chooser = host ? host->service<platform::FileChooserService>() : nullptr;
   if (!chooser) return call.responder.reject("Command " + call.command + " needs the file-chooser service");
-  host->tasks.spawn([call = std::move(call), task, chooser]() mutable { task(call, *chooser); });
+  host->tasks.spawn([call = std::move(call), task, chooser]() mutable {
+    try {
+      task(call, *chooser);
+    } catch (...) {
+      call.responder.reject_thrown(std::current_exception());
+    }
+  });
 }
 
 // An abandoned wait (the application is going away) gives no answer of its own.

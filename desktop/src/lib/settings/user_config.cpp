@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lib/text/utf8.hpp"
+#include "platform/core/gobject_ptr.hpp"
 #include "platform/core/strict_json.hpp"
 
 namespace celdor {
@@ -27,8 +28,8 @@ std::optional<nlohmann::json> read_user_config() {
   gchar* contents = nullptr;
   gsize size = 0;
   if (!g_file_get_contents(path.c_str(), &contents, &size, nullptr)) return std::nullopt;
+  const platform::GCharPtr held(contents);
   const std::string text(contents, size);
-  g_free(contents);
   if (!is_utf8(text)) return std::nullopt;
 
   // One JSON value, white space around it and nothing else.

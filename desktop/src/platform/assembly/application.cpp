@@ -191,7 +191,8 @@ bool Application::runs_in_order(std::string_view command) const {
   return std::ranges::find(run_in_order_, command) != run_in_order_.end();
 }
 
-void Application::route(Invoke call) {
+// What a handler throws answers its call, on whichever thread it runs.
+void Application::route(Invoke call) try {
   const auto colon = call.command.find(':');
   if (colon != std::string::npos) {
     const std::string_view prefix = std::string_view(call.command).substr(0, colon);
@@ -202,6 +203,8 @@ void Application::route(Invoke call) {
     return;
   }
   call.responder.reject(not_found_message(call.command));
+} catch (...) {
+  call.responder.reject_thrown(std::current_exception());
 }
 
 }  // namespace celdor::platform

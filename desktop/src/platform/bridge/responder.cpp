@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/bridge/invoke.hpp"
+#include "platform/core/exception_text.hpp"
 #include "platform/core/glib_data.hpp"
 
 namespace celdor::platform {
@@ -55,6 +56,11 @@ void Responder::resolve(const nlohmann::json& value) {
 void Responder::resolve_string(std::string text) { answer({.ok = true, .is_json = false, .payload = std::move(text)}); }
 void Responder::resolve_null() { answer({.ok = true, .is_json = true, .payload = "null"}); }
 void Responder::reject(std::string message) { answer({.ok = false, .is_json = false, .payload = std::move(message)}); }
+void Responder::reject_thrown(const std::exception_ptr& error) {
+  if (!state_) return;
+  auto text = exception_text(error);
+  reject(text ? std::move(*text) : "Command " + state_->command + " failed");
+}
 
 void Responder::answer(Answer answer) {
   if (!state_ || state_->answered) return;

@@ -2,6 +2,7 @@
 // main thread.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -41,6 +42,9 @@ class Responder {
   void resolve_null();
   // Rejects with `message` as a string value.
   void reject(std::string message);
+  // Rejects with what `error`, an exception that its handler let out, says: its what(), or
+  // "Command {} failed" for one that is no std::exception.
+  void reject_thrown(const std::exception_ptr& error);
 
   bool answered() const;
 

@@ -79,8 +79,8 @@ void DesktopNotifications::on_capabilities(GObject* bus, GAsyncResult* result, g
   if (reply) {
     GVariantPtr capabilities(g_variant_get_child_value(reply.get(), 0));
     gsize count = 0;
-    const std::unique_ptr<const gchar*, decltype(&g_free)> names(g_variant_get_strv(capabilities.get(), &count),
-                                                                 &g_free);
+    // The strings are the variant's own: only the array is freed.
+    const std::unique_ptr<const gchar*, GFree> names(g_variant_get_strv(capabilities.get(), &count));
     self->markup_ = std::ranges::any_of(names.get(), names.get() + count,
                                         [](const gchar* name) { return g_strcmp0(name, "body-markup") == 0; });
   }

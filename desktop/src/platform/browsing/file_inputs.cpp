@@ -22,13 +22,13 @@ struct OpenChooser {
 
 void on_response(GtkNativeDialog* dialog, int response, gpointer data) {
   auto* open = static_cast<OpenChooser*>(data);
-  GSList* names = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)) : nullptr;
+  const GStringListPtr names(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
+                                                             : nullptr);
   if (names) {
     std::vector<const char*> strv;
-    for (GSList* name = names; name; name = name->next) strv.push_back(static_cast<const char*>(name->data));
+    for (GSList* name = names.get(); name; name = name->next) strv.push_back(static_cast<const char*>(name->data));
     strv.push_back(nullptr);
     webkit_file_chooser_request_select_files(open->request.get(), strv.data());
-    g_slist_free_full(names, g_free);
   } else {
     webkit_file_chooser_request_cancel(open->request.get());
   }
@@ -45,15 +45,15 @@ AcceptedTypes accepted_types(WebKitFileChooserRequest* request) {
   if (!filter) return accepted;
   if (!gtk_file_filter_get_name(filter)) gtk_file_filter_set_name(filter, "");  // the description needs one
   GVariantPtr described = adopt_variant(gtk_file_filter_to_gvariant(filter));
-  GVariantIter* rules = nullptr;
-  g_variant_get(described.get(), "(&sa(us))", nullptr, &rules);
+  GVariantIter* raw_rules = nullptr;
+  g_variant_get(described.get(), "(&sa(us))", nullptr, &raw_rules);
+  const GVariantIterPtr rules(raw_rules);
   guint32 kind = 0;
   const char* text = nullptr;
-  while (g_variant_iter_next(rules, "(u&s)", &kind, &text)) {
+  while (g_variant_iter_next(rules.get(), "(u&s)", &kind, &text)) {
     if (kind == 0) accepted.patterns.emplace_back(text);
     else accepted.mime_types.emplace_back(text);
   }
-  g_variant_iter_free(rules);
   return accepted;
 }
 

@@ -41,7 +41,7 @@ UnresponsiveBar::~UnresponsiveBar() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(wait_, this);
   g_signal_handlers_disconnect_by_data(reload_button_, this);
-  remove_foot_bar(box_);
+  remove_foot_bar(box_.get());
 }
 
 void UnresponsiveBar::start_waiting() {
@@ -56,7 +56,7 @@ void UnresponsiveBar::stop_waiting() {
 
 void UnresponsiveBar::answered() {
   stop_waiting();
-  gtk_widget_hide(box_);
+  gtk_widget_hide(box_.get());
 }
 
 void UnresponsiveBar::on_responsive_changed(GObject*, GParamSpec*, gpointer data) {
@@ -68,7 +68,7 @@ void UnresponsiveBar::on_responsive_changed(GObject*, GParamSpec*, gpointer data
 gboolean UnresponsiveBar::on_delay_over(gpointer data) {
   auto* self = static_cast<UnresponsiveBar*>(data);
   self->timer_ = 0;
-  if (!webkit_web_view_get_is_web_process_responsive(self->view_)) gtk_widget_show(self->box_);
+  if (!webkit_web_view_get_is_web_process_responsive(self->view_)) gtk_widget_show(self->box_.get());
   return G_SOURCE_REMOVE;
 }
 
@@ -76,7 +76,7 @@ gboolean UnresponsiveBar::on_delay_over(gpointer data) {
 gboolean UnresponsiveBar::on_probe_time(gpointer data) {
   auto* self = static_cast<UnresponsiveBar*>(data);
   if (self->probe_sent_) {
-    if (Clock::now() - *self->probe_sent_ >= self->delay_) gtk_widget_show(self->box_);
+    if (Clock::now() - *self->probe_sent_ >= self->delay_) gtk_widget_show(self->box_.get());
     return G_SOURCE_CONTINUE;
   }
   // A window nobody sees needs no bar, and its page need not be woken.
@@ -122,14 +122,14 @@ void UnresponsiveBar::on_process_ended(WebKitWebView*, WebKitWebProcessTerminati
 // Waiting hides the bar for as long again.
 void UnresponsiveBar::on_wait(GtkButton*, gpointer data) {
   auto* self = static_cast<UnresponsiveBar*>(data);
-  gtk_widget_hide(self->box_);
+  gtk_widget_hide(self->box_.get());
   if (self->probe_sent_) self->probe_sent_ = Clock::now();
   self->start_waiting();
 }
 
 void UnresponsiveBar::on_reload(GtkButton*, gpointer data) {
   auto* self = static_cast<UnresponsiveBar*>(data);
-  gtk_widget_hide(self->box_);
+  gtk_widget_hide(self->box_.get());
   self->stop_waiting();
   // A copy: reloading may replace what holds this bar.
   const auto reload = self->reload_;

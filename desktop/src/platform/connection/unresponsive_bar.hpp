@@ -33,7 +33,7 @@ class UnresponsiveBar {
   UnresponsiveBar(const UnresponsiveBar&) = delete;
   UnresponsiveBar& operator=(const UnresponsiveBar&) = delete;
 
-  bool shown() const { return gtk_widget_get_visible(box_); }
+  bool shown() const { return gtk_widget_get_visible(box_.get()); }
 
  private:
   static void on_responsive_changed(GObject*, GParamSpec*, gpointer self);
@@ -52,7 +52,7 @@ class UnresponsiveBar {
   void stop_waiting();
 
   WebKitWebView* view_;
-  GtkWidget* box_;  // held
+  GObjectPtr<GtkWidget> box_;  // the window may destroy it first
   GtkButton* wait_;
   GtkButton* reload_button_;
   std::function<void()> reload_;

@@ -31,6 +31,23 @@ struct GSourceUnref {
 struct GMainLoopUnref {
   void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
 };
+struct GStrvFree {
+  void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+struct GSListFreeStrings {
+  void operator()(GSList* list) const { g_slist_free_full(list, g_free); }
+};
+struct GVariantIterFree {
+  void operator()(GVariantIter* iter) const { g_variant_iter_free(iter); }
+};
+// For a toolkit's own type, which this header does not know: `release` is its unref or free.
+template <auto release>
+struct ReleaseWith {
+  template <class T>
+  void operator()(T* held) const {
+    release(held);
+  }
+};
 
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
@@ -41,6 +58,11 @@ using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 using GSourcePtr = std::unique_ptr<GSource, GSourceUnref>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+using GStrvPtr = std::unique_ptr<gchar*, GStrvFree>;                // a NULL-ended array of strings
+using GStringListPtr = std::unique_ptr<GSList, GSListFreeStrings>;  // a list of strings, each freed with it
+using GVariantIterPtr = std::unique_ptr<GVariantIter, GVariantIterFree>;
+template <class T, auto release>
+using Holder = std::unique_ptr<T, ReleaseWith<release>>;
 
 // Takes over a reference the caller already owns (a "transfer full" return value).
 template <class T>

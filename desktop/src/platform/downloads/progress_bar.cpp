@@ -55,7 +55,7 @@ ProgressBar::ProgressBar(GtkOverlay* overlay, const std::string& name, std::func
 ProgressBar::~ProgressBar() {
   if (tick_) g_source_remove(tick_);
   g_signal_handlers_disconnect_by_data(cancel_, this);
-  remove_foot_bar(box_);
+  remove_foot_bar(box_.get());
 }
 
 void ProgressBar::show(std::uint64_t received, std::uint64_t total) {
@@ -65,7 +65,7 @@ void ProgressBar::show(std::uint64_t received, std::uint64_t total) {
   if (total_ > 0) gtk_progress_bar_set_fraction(bar_, std::min(1.0, static_cast<double>(received_) / total_));
   else gtk_progress_bar_pulse(bar_);
   update_text();
-  gtk_widget_show(box_);
+  gtk_widget_show(box_.get());
 }
 
 std::string ProgressBar::status() const { return gtk_label_get_text(status_); }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/gobject_ptr.hpp"
+
 namespace celdor::platform {
 
 // The program's own words for it.
@@ -41,7 +43,7 @@ class ProgressBar {
   static gboolean on_tick(gpointer self);
   void update_text();
 
-  GtkWidget* box_;  // held
+  GObjectPtr<GtkWidget> box_;  // the window may destroy it first
   GtkLabel* status_;
   GtkProgressBar* bar_;
   GtkButton* cancel_;

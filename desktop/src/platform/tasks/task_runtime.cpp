@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/core/exception_text.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
 
@@ -41,10 +42,14 @@ void post_to_main(std::shared_ptr<TaskShared> shared, std::move_only_function<vo
 namespace {
 
 void run_task(TaskRuntime::Task& task) {
-  // A task that throws loses its own call, not the thread that ran it.
+  // A task that throws ends, not the thread that ran it. A call's task answers its call with what
+  // it throws before it gets here: what comes here belongs to no call, and is said here.
   try {
     task();
-  } catch (...) {}
+  } catch (...) {
+    const auto text = exception_text(std::current_exception());
+    g_warning("a task failed: %s", text ? text->c_str() : "an exception that is no std::exception");
+  }
   task = nullptr;  // what it held goes now, before the next one starts
 }
 

@@ -36,6 +36,7 @@
 namespace {
 
 using celdor::platform::adopt;
+using celdor::platform::adopt_variant;
 using celdor::platform::GBytesPtr;
 using celdor::platform::GCharPtr;
 using celdor::platform::GErrorPtr;
@@ -98,10 +99,20 @@ std::optional<celdor::platform::DocumentName> calling_document(std::size_t* too_
 void tell_view(guint64 page_id, const char* name, GVariant* params) {
   WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, page_id);
   if (!page) {
-    g_variant_unref(g_variant_ref_sink(params));
+    adopt_variant(params);  // nobody to take it: it goes at once
     return;
   }
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, params), nullptr, nullptr, nullptr);
+}
+
+// Says what the exception pending in `context`, if any, was and clears it: a failure in a script
+// of ours never goes without a word. True when there was one.
+bool report_exception(JSCContext* context, const char* what) {
+  JSCException* exception = jsc_context_get_exception(context);
+  if (!exception) return false;
+  g_warning("%s: %s", what, jsc_exception_get_message(exception));
+  jsc_context_clear_exception(context);
+  return true;
 }
 
 // A call on its way to the application: how to settle its promise when the answer comes.
@@ -112,8 +123,7 @@ struct PendingCall {
 
 void settle(JSCValue* function, JSCValue* value) {
   adopt(jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE));  // its result goes at once
-  JSCContext* context = jsc_value_get_context(function);
-  if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+  report_exception(jsc_value_get_context(function), "a call's promise could not be settled");
 }
 
 void reject_with(JSCValue* reject, std::string_view message) {
@@ -162,7 +172,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     gsize size = 0;
     const char* text = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     if (size > 0 && text[size - 1] == '\0') value = adopt(jsc_value_new_from_json(context, text));
-    if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+    report_exception(context, "an answer from the application is not JSON");
   } else {
     value = adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
   }
@@ -370,10 +380,7 @@ GObjectPtr<JSCValue> run_with_native(JSCContext* context, std::string_view scrip
   GObjectPtr<JSCValue> result;
   if (factory && jsc_value_is_function(factory.get()))
     result = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));
-  if (JSCException* exception = jsc_context_get_exception(context)) {
-    g_warning("%s: %s", source, jsc_exception_get_message(exception));
-    jsc_context_clear_exception(context);
-  }
+  report_exception(context, source);
   return result;
 }
 
@@ -383,10 +390,7 @@ void run_plain(JSCContext* context, std::string_view script, const char* source)
       jsc_context_evaluate_with_source_uri(context, script.data(), static_cast<gssize>(script.size()), source, 1));
   if (factory && jsc_value_is_function(factory.get()))
     adopt(jsc_value_function_call(factory.get(), G_TYPE_NONE));  // its result goes at once
-  if (JSCException* exception = jsc_context_get_exception(context)) {
-    g_warning("%s: %s", source, jsc_exception_get_message(exception));
-    jsc_context_clear_exception(context);
-  }
+  report_exception(context, source);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -426,9 +430,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     if (deliver && jsc_value_is_function(deliver.get()))
       extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver)};
   }
-  if (JSCException* exception = jsc_context_get_exception(context.get())) {
-    g_warning("the page interface could not be installed: %s", jsc_exception_get_message(exception));
-    jsc_context_clear_exception(context.get());
+  // The same script fails the same way in every document of the process: said once.
+  static bool interface_failure_said = false;
+  if (interface_failure_said) {
+    if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
+  } else {
+    interface_failure_said = report_exception(context.get(), "the page interface could not be installed");
   }
 }
 
@@ -464,7 +471,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   // The call's result is not wanted: it goes at once.
   if (value)
     adopt(jsc_value_function_call(deliver, JSC_TYPE_VALUE, key.get(), JSC_TYPE_VALUE, value.get(), G_TYPE_NONE));
-  if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+  report_exception(context, "an event could not be delivered");
   return TRUE;
 }
 

@@ -7,39 +7,42 @@
 
 namespace celdor::platform {
 
+namespace {
+
+// Gives the page the user's answer to its question, which goes with it.
+void answer_page(ScriptDialogPtr question, bool leave) {
+  webkit_script_dialog_confirm_set_confirmed(question.get(), leave);
+  webkit_script_dialog_close(question.get());
+}
+
+}  // namespace
+
 CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view, bool page_may_close)
-    : window_(GTK_WINDOW(g_object_ref(window))),
-      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
-      page_may_close_(page_may_close) {
-  g_signal_connect(window_, "delete-event", G_CALLBACK(&CloseGuard::on_delete), this);
-  g_signal_connect(view_, "close", G_CALLBACK(&CloseGuard::on_page_closed), this);
-  g_signal_connect(view_, "script-dialog", G_CALLBACK(&CloseGuard::on_script_dialog), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&CloseGuard::on_navigation_action), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&CloseGuard::on_load_changed), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(&CloseGuard::on_load_failed), this);
+    : window_(retain(window)), view_(retain(view)), page_may_close_(page_may_close) {
+  g_signal_connect(window_.get(), "delete-event", G_CALLBACK(&CloseGuard::on_delete), this);
+  g_signal_connect(view_.get(), "close", G_CALLBACK(&CloseGuard::on_page_closed), this);
+  g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&CloseGuard::on_script_dialog), this);
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&CloseGuard::on_navigation_action), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&CloseGuard::on_load_changed), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(&CloseGuard::on_load_failed), this);
 }
 
 CloseGuard::~CloseGuard() {
   stop_waiting();
   if (question_) gtk_widget_destroy(question_);
-  if (pending_) {
-    webkit_script_dialog_close(pending_);
-    webkit_script_dialog_unref(pending_);
-  }
+  if (const auto pending = std::move(pending_)) webkit_script_dialog_close(pending.get());
   if (held_) webkit_policy_decision_ignore(held_.get());
-  g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_object_unref(view_);
-  g_object_unref(window_);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
 void CloseGuard::watch_navigations() {
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&CloseGuard::on_response), this);
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&CloseGuard::on_response), this);
 }
 
 GtkWidget* CloseGuard::ask(const char* text, const char* stay, const char* leave, GCallback on_response) {
   GtkWidget* question =
-      gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text);
+      gtk_message_dialog_new(window_.get(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text);
   gtk_dialog_add_button(GTK_DIALOG(question), stay, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(question), leave, GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
@@ -80,14 +83,14 @@ void CloseGuard::request_close() {
   timeout_ = g_timeout_add(kAnswerWithinMs, &CloseGuard::on_no_answer, this);
   // A page with nothing to run on leaving is closed within this call: no probe is needed.
   requesting_ = true;
-  webkit_web_view_try_close(view_);
+  webkit_web_view_try_close(view_.get());
   requesting_ = false;
   if (page_gone_) {
     close_now();  // the guard may go with the window: nothing after this
     return;
   }
   probe_ = adopt(g_cancellable_new());
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(protocol::kCloseProbe, nullptr), probe_.get(),
+  webkit_web_view_send_message_to_page(view_.get(), webkit_user_message_new(protocol::kCloseProbe, nullptr), probe_.get(),
                                        &CloseGuard::on_probe_answered, this);
 }
 
@@ -140,7 +143,7 @@ gboolean CloseGuard::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog
     return TRUE;
   }
   if (self->timeout_) g_source_remove(std::exchange(self->timeout_, 0));  // the user decides, however long it takes
-  self->pending_ = webkit_script_dialog_ref(dialog);
+  self->pending_ = ScriptDialogPtr(webkit_script_dialog_ref(dialog));
   self->question_ = self->ask(kUnsavedChanges, kStay, self->closing_ ? kLeaveWithoutSaving : kLeavePage,
                               G_CALLBACK(&CloseGuard::on_answer));
   return TRUE;
@@ -151,10 +154,7 @@ void CloseGuard::on_answer(GtkDialog*, int response, gpointer data) {
   const bool leave = response == GTK_RESPONSE_ACCEPT;
   gtk_widget_destroy(self->question_);
   self->question_ = nullptr;
-  WebKitScriptDialog* dialog = std::exchange(self->pending_, nullptr);
-  webkit_script_dialog_confirm_set_confirmed(dialog, leave);
-  webkit_script_dialog_close(dialog);
-  webkit_script_dialog_unref(dialog);
+  answer_page(std::move(self->pending_), leave);
   if (!self->closing_) return;
   if (!leave) {
     self->stop_waiting();
@@ -221,7 +221,7 @@ void CloseGuard::stop_waiting() {
 void CloseGuard::close_now() {
   stop_waiting();
   closing_ = false;
-  gtk_widget_destroy(GTK_WIDGET(window_));
+  gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
 }  // namespace celdor::platform

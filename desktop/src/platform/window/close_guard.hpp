@@ -23,6 +23,8 @@
 
 namespace celdor::platform {
 
+using ScriptDialogPtr = Holder<WebKitScriptDialog, webkit_script_dialog_unref>;
+
 // The program's own words for it.
 inline constexpr const char* kUnsavedChanges = "Des modifications n'ont pas été enregistrées.";
 inline constexpr const char* kStay = "Rester";
@@ -72,19 +74,19 @@ class CloseGuard {
   void stop_waiting();
   GtkWidget* ask(const char* text, const char* stay, const char* leave, GCallback on_response);
 
-  GtkWindow* window_;    // held
-  WebKitWebView* view_;  // held
+  GObjectPtr<GtkWindow> window_;
+  GObjectPtr<WebKitWebView> view_;
   bool page_may_close_;
   std::function<bool()> busy_;
-  bool busy_accepted_ = false;             // the user said to close even so
-  bool closing_ = false;                   // asked to close; the page has not said yet
-  bool requesting_ = false;                // inside the engine's close request
-  bool page_gone_ = false;                 // the engine reported the page closed
-  bool probe_answered_ = false;            // the page has run its handlers since the close request
-  guint timeout_ = 0;                      // until the page must have answered
-  GObjectPtr<GCancellable> probe_;         // the probe of the current close request
-  GtkWidget* question_ = nullptr;          // shown while the user decides
-  WebKitScriptDialog* pending_ = nullptr;  // the page's question, answered with the user's
+  bool busy_accepted_ = false;      // the user said to close even so
+  bool closing_ = false;            // asked to close; the page has not said yet
+  bool requesting_ = false;         // inside the engine's close request
+  bool page_gone_ = false;          // the engine reported the page closed
+  bool probe_answered_ = false;     // the page has run its handlers since the close request
+  guint timeout_ = 0;               // until the page must have answered
+  GObjectPtr<GCancellable> probe_;  // the probe of the current close request
+  GtkWidget* question_ = nullptr;   // shown while the user decides
+  ScriptDialogPtr pending_;         // the page's question, answered with the user's
   // A navigation the page wanted to be asked about: asked when its response comes.
   bool leaving_asked_ = false;
   bool back_forward_ = false;              // the last navigation went through the history

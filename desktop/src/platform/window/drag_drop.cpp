@@ -8,9 +8,11 @@
 namespace celdor::platform {
 namespace {
 
+using TargetListPtr = Holder<GtkTargetList, gtk_target_list_unref>;
+
 struct DropWatch {
   std::function<void(const DropEvent&)> handler;
-  GtkTargetList* file_list = gtk_target_list_new(nullptr, 0);
+  TargetListPtr file_list{gtk_target_list_new(nullptr, 0)};
   GObjectPtr<GdkDragContext> drag;     // the drag being followed
   GObjectPtr<GdkDragContext> retired;  // the one before: its late data is dropped
   std::deque<bool> requests;           // data asked for and not yet come: true for the drop's
@@ -18,10 +20,9 @@ struct DropWatch {
   double x = 0, y = 0;
   guint pending_leave = 0;
 
-  DropWatch() { gtk_target_list_add_uri_targets(file_list, 0); }
+  DropWatch() { gtk_target_list_add_uri_targets(file_list.get(), 0); }
   ~DropWatch() {
     if (pending_leave) g_source_remove(pending_leave);
-    gtk_target_list_unref(file_list);
   }
 
   void emit(DropEvent::Kind kind, std::vector<std::string> paths = {}) {
@@ -45,22 +46,21 @@ struct DropWatch {
 
 bool takes(GtkWidget* widget, GdkDragContext* context, const DropWatch& watch) {
   return !gtk_drag_get_source_widget(context) &&
-         gtk_drag_dest_find_target(widget, context, watch.file_list) != GDK_NONE;
+         gtk_drag_dest_find_target(widget, context, watch.file_list.get()) != GDK_NONE;
 }
 
 void request_files(GtkWidget* widget, GdkDragContext* context, guint time, DropWatch& watch, bool for_drop) {
   watch.requests.push_back(for_drop);
-  gtk_drag_get_data(widget, context, gtk_drag_dest_find_target(widget, context, watch.file_list), time);
+  gtk_drag_get_data(widget, context, gtk_drag_dest_find_target(widget, context, watch.file_list.get()), time);
 }
 
 std::vector<std::string> local_paths(GtkSelectionData* data) {
   std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(data);
-  for (gchar** uri = uris; uri && *uri; ++uri) {
+  const GStrvPtr uris(gtk_selection_data_get_uris(data));
+  for (gchar** uri = uris.get(); uri && *uri; ++uri) {
     GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
     if (path) paths.emplace_back(GCharPtr(g_utf8_make_valid(path.get(), -1)).get());
   }
-  g_strfreev(uris);
   return paths;
 }
 

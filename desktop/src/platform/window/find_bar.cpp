@@ -18,24 +18,20 @@ GtkWidget* arrow_button(const char* icon, const char* tooltip) {
 
 }  // namespace
 
-FindBar::FindBar(WebKitWebView* view)
-    : view_(retain(view)), slot_(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)))) {}
+FindBar::FindBar(WebKitWebView* view) : view_(retain(view)), slot_(sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))) {}
 
 FindBar::~FindBar() {
-  // The slot, the field and the buttons went with the window; the slot and the bar are still held here.
-  if (bar_) {
-    g_signal_handlers_disconnect_by_data(finder_.get(), this);
-    g_signal_handlers_disconnect_by_data(bar_, this);
-    g_object_unref(bar_);
-  }
-  g_object_unref(slot_);
+  // The field and the buttons went with the window; the slot and the bar are still held here.
+  if (!bar_) return;
+  g_signal_handlers_disconnect_by_data(finder_.get(), this);
+  g_signal_handlers_disconnect_by_data(bar_.get(), this);
 }
 
 // Built the first time it is asked for: its field, icons and styles would otherwise cost the
 // window tens of milliseconds before its first page.
 void FindBar::build() {
   finder_ = retain(webkit_web_view_get_find_controller(view_.get()));
-  bar_ = GTK_SEARCH_BAR(g_object_ref_sink(gtk_search_bar_new()));
+  bar_ = sink(GTK_SEARCH_BAR(gtk_search_bar_new()));
   entry_ = GTK_ENTRY(gtk_search_entry_new());
   status_ = GTK_LABEL(gtk_label_new(nullptr));
   gtk_label_set_width_chars(status_, kStatusWidth);
@@ -52,11 +48,11 @@ void FindBar::build() {
   gtk_container_add(GTK_CONTAINER(row), GTK_WIDGET(entry_));
   gtk_container_add(GTK_CONTAINER(row), arrows);
   gtk_container_add(GTK_CONTAINER(row), GTK_WIDGET(status_));
-  gtk_container_add(GTK_CONTAINER(bar_), row);
-  gtk_search_bar_connect_entry(bar_, entry_);
-  gtk_search_bar_set_show_close_button(bar_, TRUE);
-  gtk_container_add(GTK_CONTAINER(slot_), GTK_WIDGET(bar_));
-  gtk_widget_show_all(GTK_WIDGET(bar_));
+  gtk_container_add(GTK_CONTAINER(bar_.get()), row);
+  gtk_search_bar_connect_entry(bar_.get(), entry_);
+  gtk_search_bar_set_show_close_button(bar_.get(), TRUE);
+  gtk_container_add(GTK_CONTAINER(slot_.get()), GTK_WIDGET(bar_.get()));
+  gtk_widget_show_all(GTK_WIDGET(bar_.get()));
 
   g_signal_connect(entry_, "search-changed", G_CALLBACK(&FindBar::on_changed), this);
   g_signal_connect(entry_, "activate", G_CALLBACK(&FindBar::on_next), this);
@@ -65,19 +61,19 @@ void FindBar::build() {
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(&FindBar::on_entry_key), this);
   g_signal_connect(next, "clicked", G_CALLBACK(&FindBar::on_next), this);
   g_signal_connect(previous, "clicked", G_CALLBACK(&FindBar::on_previous), this);
-  g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(&FindBar::on_mode), this);
+  g_signal_connect(bar_.get(), "notify::search-mode-enabled", G_CALLBACK(&FindBar::on_mode), this);
   g_signal_connect(finder_.get(), "found-text", G_CALLBACK(&FindBar::on_found), this);
   g_signal_connect(finder_.get(), "failed-to-find-text", G_CALLBACK(&FindBar::on_not_found), this);
 }
 
 void FindBar::open() {
   if (!bar_) build();
-  gtk_search_bar_set_search_mode(bar_, TRUE);
+  gtk_search_bar_set_search_mode(bar_.get(), TRUE);
   gtk_widget_grab_focus(GTK_WIDGET(entry_));
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
 }
 
-bool FindBar::is_open() const { return bar_ && gtk_search_bar_get_search_mode(bar_); }
+bool FindBar::is_open() const { return bar_ && gtk_search_bar_get_search_mode(bar_.get()); }
 
 std::string FindBar::status() const { return status_ ? gtk_label_get_text(status_) : ""; }
 

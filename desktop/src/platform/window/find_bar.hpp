@@ -21,7 +21,7 @@ class FindBar {
   FindBar& operator=(const FindBar&) = delete;
 
   // Where the bar goes, for the window to place; it belongs to the window once placed.
-  GtkWidget* widget() const { return slot_; }
+  GtkWidget* widget() const { return slot_.get(); }
   // Shows the bar with its text selected and the cursor in it.
   void open();
   bool is_open() const;
@@ -50,10 +50,10 @@ class FindBar {
   guint shown_ = 0;  // which match is shown, from 1; 0: none
 
   GObjectPtr<WebKitWebView> view_;
-  GtkWidget* slot_;  // a reference is held
+  GObjectPtr<GtkWidget> slot_;  // held: the window may destroy it first
   // Null until the bar is first opened.
   GObjectPtr<WebKitFindController> finder_;  // the view's
-  GtkSearchBar* bar_ = nullptr;              // a reference is held
+  GObjectPtr<GtkSearchBar> bar_;
   GtkEntry* entry_ = nullptr;
   GtkLabel* status_ = nullptr;
 };

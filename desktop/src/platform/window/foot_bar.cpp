@@ -2,9 +2,9 @@
 
 namespace celdor::platform {
 
-GtkWidget* add_foot_bar(GtkOverlay* overlay, std::initializer_list<GtkWidget*> children) {
-  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  g_object_ref_sink(bar);
+GObjectPtr<GtkWidget> add_foot_bar(GtkOverlay* overlay, std::initializer_list<GtkWidget*> children) {
+  auto held = sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12));
+  GtkWidget* bar = held.get();
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "app-notification");
   gtk_widget_set_halign(bar, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(bar, GTK_ALIGN_END);
@@ -19,12 +19,11 @@ GtkWidget* add_foot_bar(GtkOverlay* overlay, std::initializer_list<GtkWidget*> c
   // Shown only when its owner says so, even when the window shows all it holds.
   gtk_widget_set_no_show_all(bar, TRUE);
   gtk_overlay_add_overlay(overlay, bar);
-  return bar;
+  return held;
 }
 
 void remove_foot_bar(GtkWidget* bar) {
   if (GtkWidget* parent = gtk_widget_get_parent(bar)) gtk_container_remove(GTK_CONTAINER(parent), bar);
-  g_object_unref(bar);
 }
 
 }  // namespace celdor::platform

@@ -6,13 +6,15 @@
 
 #include <initializer_list>
 
+#include "platform/core/gobject_ptr.hpp"
+
 namespace celdor::platform {
 
 // Adds a hidden bar holding `children` in a row (the first one takes the spare width) over
-// `overlay`'s main child. The caller holds a reference and gives it back with remove_foot_bar.
-GtkWidget* add_foot_bar(GtkOverlay* overlay, std::initializer_list<GtkWidget*> children);
+// `overlay`'s main child. The caller holds it, the window may destroy it first.
+GObjectPtr<GtkWidget> add_foot_bar(GtkOverlay* overlay, std::initializer_list<GtkWidget*> children);
 
-// Takes the bar out of the window, if it is still there, and drops the caller's reference.
+// Takes the bar out of the window, if it is still there.
 void remove_foot_bar(GtkWidget* bar);
 
 }  // namespace celdor::platform

@@ -20,7 +20,7 @@ class LoadProgress {
   LoadProgress(const LoadProgress&) = delete;
   LoadProgress& operator=(const LoadProgress&) = delete;
 
-  bool is_shown() const { return gtk_widget_get_visible(bar_); }
+  bool is_shown() const { return gtk_widget_get_visible(bar_.get()); }
 
  private:
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -29,7 +29,7 @@ class LoadProgress {
   void stop_timer();
 
   GObjectPtr<WebKitWebView> view_;
-  GtkWidget* bar_;  // a reference is held
+  GObjectPtr<GtkWidget> bar_;  // the window may destroy it first
   guint timer_ = 0;
 };
 

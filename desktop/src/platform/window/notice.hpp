@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/gobject_ptr.hpp"
+
 namespace celdor::platform {
 
 class Notice {
@@ -40,9 +42,9 @@ class Notice {
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   void hide();
 
-  GtkWindow* window_;
-  GtkInfoBar* bar_;  // held: the window may destroy it first
-  GtkLabel* label_;  // held
+  GObjectPtr<GtkWindow> window_;
+  GObjectPtr<GtkInfoBar> bar_;  // the window may destroy it first
+  GObjectPtr<GtkLabel> label_;
   std::vector<Action> actions_;
   std::vector<GtkWidget*> buttons_;  // the actions' buttons, in the bar's action area
   guint timeout_ = 0;
