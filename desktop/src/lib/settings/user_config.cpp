@@ -1,12 +1,9 @@
 #include "lib/settings/user_config.hpp"
 
-#include <glib.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 
+#include "lib/files/whole_file_read.hpp"
 #include "lib/text/utf8.hpp"
-#include "platform/core/gobject_ptr.hpp"
 #include "platform/core/strict_json.hpp"
 
 namespace celdor {
@@ -23,17 +20,12 @@ std::optional<nlohmann::json> read_user_config() {
   if (!home || !is_utf8(home)) return std::nullopt;
   const std::string path = config_file_path(home);
 
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  gchar* contents = nullptr;
-  gsize size = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &size, nullptr)) return std::nullopt;
-  const platform::GCharPtr held(contents);
-  const std::string text(contents, size);
-  if (!is_utf8(text)) return std::nullopt;
+  // Missing, unreadable or not UTF-8: as if there were none.
+  const auto text = read_whole_text_file(path);
+  if (!text) return std::nullopt;
 
   // One JSON value, white space around it and nothing else.
-  auto document = platform::read_strict_json(text);
+  auto document = platform::read_strict_json(*text);
   if (!document || !document->is_object()) return std::nullopt;
   return document;
 }
