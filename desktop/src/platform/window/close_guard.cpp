@@ -90,8 +90,8 @@ void CloseGuard::request_close() {
     return;
   }
   probe_ = adopt(g_cancellable_new());
-  webkit_web_view_send_message_to_page(view_.get(), webkit_user_message_new(protocol::kCloseProbe, nullptr), probe_.get(),
-                                       &CloseGuard::on_probe_answered, this);
+  webkit_web_view_send_message_to_page(view_.get(), webkit_user_message_new(protocol::kCloseProbe, nullptr),
+                                       probe_.get(), &CloseGuard::on_probe_answered, this);
 }
 
 // The engine reports the page closed: it agreed, or the engine stopped waiting for it. Only a close
