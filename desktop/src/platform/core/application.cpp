@@ -166,8 +166,6 @@ void Application::on_window_closed(Window* window) {
   // The windows its pages opened go with it (as their own, without a word).
   const std::string label = window->label();
   const auto closing = [&](const auto& w) { return w.get() == window || w->opener_label() == label; };
-  for (const auto& w : windows_)
-    if (closing(w) && downloads_) downloads_->forget_window(*w);
   std::erase_if(windows_, closing);
   if (windows_.empty() && on_last_window_closed_) on_last_window_closed_();
 }
