@@ -2,16 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <iostream>
+
 #include "lib/app_state.hpp"
 #include "lib/dispatch/dispatcher.hpp"
 #include "lib/startup/services.hpp"
 #include "platform/assembly/builder.hpp"
+#include "platform/core/fill_text.hpp"
+#include "platform/downloads/download_target.hpp"
+#include "platform/downloads/downloads.hpp"
+#include "support/choosers.hpp"
 #include "support/harness.hpp"
 
 namespace celdor::bench {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kStallRuns = 5;
+constexpr std::size_t kDownloadBytes = std::size_t{64} << 20;
 
 // The program's application, with its file commands on the window's lane or, for the baseline,
 // every command where it arrives: on the main thread.
@@ -35,6 +45,77 @@ double longest_stall_ms(WebKitWebView* view, const std::string& script) {
   return result.ok ? watch.longest_ms() : -1;
 }
 
+// The longest stall from the moment the engine says a download has finished, before any handler of
+// the program runs, until the window says it is saved at `target`.
+double download_stall_ms(platform::Application& app, const std::string& target) {
+  WebKitWebView* view = test::main_view(app);
+  test::click_page(view);
+  GtkFileChooser* chooser = test::wait_for_chooser();
+  if (!chooser || !test::select(chooser, target)) return -1;
+  StallWatch watch;
+  const guint finished = g_signal_lookup("finished", WEBKIT_TYPE_DOWNLOAD);
+  const gulong hook = g_signal_add_emission_hook(
+      finished, 0,
+      [](GSignalInvocationHint*, guint, const GValue*, gpointer watch) {
+        static_cast<StallWatch*>(watch)->restart();
+        return gboolean(TRUE);
+      },
+      &watch, nullptr);
+  test::respond(chooser, GTK_RESPONSE_ACCEPT);
+  const std::string saved = platform::fill_text(platform::kDownloadSaved, {target});
+  const bool done = test::run_until([&] { return app.window("main")->notice().text() == saved; }, 2min);
+  g_signal_remove_emission_hook(finished, hook);
+  return done ? watch.longest_ms() : -1;
+}
+
+// The same download's commit where it was once done, on the main thread: the stall is the flush.
+double commit_on_main_stall_ms(const std::string& target) {
+  auto prepared = platform::DownloadTarget::prepare(target);
+  if (!prepared) return -1;
+  test::write_file(prepared->incoming(), std::string(kDownloadBytes, 'd'));
+  StallWatch watch;
+  test::run_for(20ms);
+  const bool committed = prepared->commit().has_value();  // between two turns, as the engine's signal ran it
+  test::run_for(20ms);
+  return committed ? watch.longest_ms() : -1;
+}
+
+// A finished 64 MiB download, through the window as the user saves it, against its commit on the
+// main thread; on the home folder's disk, where flushes cost what they cost to documents.
+Row download_row() {
+  Row row{
+      "longest main-loop stall as a finished 64 MiB download is put in place (baseline: its commit on the main "
+      "thread)",
+      "ms",
+      {},
+      {},
+      "≤ 16 ms",
+      1};
+  const std::string folder = std::string(g_get_home_dir()) + "/.cache/celdor-bench-download";
+  std::filesystem::create_directories(folder);
+  test::TempDir data_dir;
+  test::ScopedEnv data("XDG_DATA_HOME", data_dir.file("data"));
+  test::LoopbackServer server;
+  server.add_file("/big.bin", std::string(kDownloadBytes, 'd'), "application/octet-stream", "gros.bin");
+  server.add_page("/page", R"(<!DOCTYPE html><title>download</title><body style="height: 100vh"><script>
+    addEventListener("click", () => { location.href = "/big.bin"; });
+  </script>)");
+  auto app = test::build_app(test::test_context({}, server.url("/page")));
+  if (!test::wait_for_page(*app, server.url("/page"))) std::cerr << "celdor-bench: the download page did not load\n";
+  for (int i = 0; i < kStallRuns; ++i) {
+    // A name of its own each time: each notice differs from the one before.
+    const std::string base = folder + "/commit-" + std::to_string(i) + ".bin";
+    const std::string ours = folder + "/gros-" + std::to_string(i) + ".bin";
+    row.baseline.push_back(commit_on_main_stall_ms(base));
+    row.ours.push_back(download_stall_ms(*app, ours));
+    std::filesystem::remove(base);
+    std::filesystem::remove(ours);
+  }
+  app.reset();
+  std::filesystem::remove_all(folder);
+  return row;
+}
+
 }  // namespace
 
 StallWatch::StallWatch() : last_(std::chrono::steady_clock::now()) {
@@ -42,6 +123,11 @@ StallWatch::StallWatch() : last_(std::chrono::steady_clock::now()) {
 }
 
 StallWatch::~StallWatch() { g_source_remove(timer_); }
+
+void StallWatch::restart() {
+  last_ = std::chrono::steady_clock::now();
+  longest_ms_ = 0;
+}
 
 gboolean StallWatch::on_tick(gpointer data) {
   auto* self = static_cast<StallWatch*>(data);
@@ -90,6 +176,7 @@ void measure_stalls(std::vector<Row>& rows) {
   }
   rows.push_back(write_row);
   rows.push_back(read_row);
+  rows.push_back(download_row());
 }
 
 }  // namespace celdor::bench

@@ -1,5 +1,5 @@
-// How long the UI process's main loop stops turning while a page saves or reads a big document:
-// the window neither draws nor takes input meanwhile.
+// How long the UI process's main loop stops turning while a page saves or reads a big document, or
+// while a big download is put in place: the window neither draws nor takes input meanwhile.
 #pragma once
 
 #include <glib.h>
@@ -21,6 +21,8 @@ class StallWatch {
   StallWatch& operator=(const StallWatch&) = delete;
 
   double longest_ms() const { return longest_ms_; }
+  // Forgets what it noted: the longest gap from now on.
+  void restart();
 
  private:
   static gboolean on_tick(gpointer self);
@@ -31,6 +33,8 @@ class StallWatch {
 
 // The longest stall while a page saves, then reads, 64 MiB: with the application as it runs (file
 // work on the window's lane) against the same application with every command on the main thread.
+// Then the longest stall as a finished 64 MiB download is put in place, against its commit on the
+// main thread.
 void measure_stalls(std::vector<Row>& rows);
 
 }  // namespace celdor::bench

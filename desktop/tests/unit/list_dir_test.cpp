@@ -10,10 +10,13 @@
 #include <set>
 #include <thread>
 
-#include "lib/text/system_error.hpp"
+#include "platform/core/system_error.hpp"
 #include "test_files.hpp"
 
 namespace celdor {
+
+using platform::kNulInPathText;
+using platform::system_error_text;
 namespace {
 
 using test::TempDir;

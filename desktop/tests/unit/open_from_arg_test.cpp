@@ -5,10 +5,13 @@
 
 #include <functional>
 
-#include "lib/text/system_error.hpp"
+#include "platform/core/system_error.hpp"
 #include "test_files.hpp"
 
 namespace celdor {
+
+using platform::kInvalidUtf8Text;
+using platform::system_error_text;
 namespace {
 
 using Answer = std::expected<std::optional<StartupDocument>, std::string>;

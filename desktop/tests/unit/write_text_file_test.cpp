@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "lib/text/system_error.hpp"
+#include "platform/core/system_error.hpp"
 #include "test_files.hpp"
 
 namespace celdor {
+
+using platform::kNulInPathText;
+using platform::system_error_text;
 namespace {
 
 using test::entries;

@@ -3,8 +3,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 
 #include "platform/core/gobject_ptr.hpp"
@@ -568,6 +571,108 @@ TEST_F(Downloads, ClosingTheWindowDuringADownloadAsksAndLeavesNoPrivateFolder) {
   ASSERT_TRUE(run_until([&] { return entries(chosen_.path()).empty(); }, 5s)) << *entries(chosen_.path()).begin();
   app_.reset();
   EXPECT_TRUE(entries(chosen_.path()).empty());
+}
+
+// Holds a lane of the application's task runtime with a task of its own, as a long save of the
+// window's would, until released.
+class HeldLane {
+ public:
+  HeldLane(platform::Application& app, const std::string& lane) {
+    app.tasks().run_in_order(lane, [released = released_.get_future()] { released.wait(); });
+  }
+  ~HeldLane() { release(); }
+  HeldLane(const HeldLane&) = delete;
+  HeldLane& operator=(const HeldLane&) = delete;
+  void release() {
+    if (!released_set_) released_.set_value();
+    released_set_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool released_set_ = false;
+};
+
+// What the window had done when the engine reported a download of the web context finished: the
+// program's own handler has run by then, being connected first.
+class AtFinish {
+ public:
+  AtFinish(WebKitWebContext* context, std::function<std::string()> notice, std::string target)
+      : context_(context), notice_(std::move(notice)), target_(std::move(target)) {
+    started_ = g_signal_connect(context_, "download-started", G_CALLBACK(&AtFinish::on_started), this);
+  }
+  ~AtFinish() { g_signal_handler_disconnect(context_, started_); }
+  AtFinish(const AtFinish&) = delete;
+  AtFinish& operator=(const AtFinish&) = delete;
+
+  bool finished = false;
+  bool file_there = false;  // the chosen file
+  std::string notice;
+
+ private:
+  static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    g_signal_connect(download, "finished", G_CALLBACK(&AtFinish::on_finished), self);
+  }
+  static void on_finished(WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<AtFinish*>(data);
+    g_signal_handlers_disconnect_by_data(download, self);
+    self->finished = true;
+    self->file_there = fs::exists(self->target_);
+    self->notice = self->notice_();
+  }
+
+  WebKitWebContext* context_;
+  std::function<std::string()> notice_;
+  std::string target_;
+  gulong started_ = 0;
+};
+
+TEST_F(Downloads, AFinishedDownloadIsPutInPlaceOnTheWindowsLaneEvenIfTheWindowCloses) {
+  const std::string target = chosen_.file("rapport.csv");
+  // Done with the application still there: what the case holds on it goes first.
+  const auto put_in_place = [&](bool close_window) {
+    bool closed = false;
+    app_->set_on_last_window_closed([&] { closed = true; });
+    AtFinish at_finish(
+        webkit_web_view_get_context(view()), [this] { return notice(); }, target);
+    HeldLane lane(*app_, "main");  // the window's label
+
+    click_page(view());
+    GtkFileChooser* chooser = wait_for_chooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(select(chooser, target));
+    respond(chooser, GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(run_until([&] { return at_finish.finished; }, 5s));
+    EXPECT_FALSE(at_finish.file_there);
+    EXPECT_EQ(at_finish.notice, "");
+    // The main loop goes on turning while the commit waits for its lane.
+    run_for(300ms);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(notice(), "");
+    if (close_window) {
+      gtk_window_close(app_->window("main")->gtk_window());  // a finished download asks nothing
+      ASSERT_TRUE(run_until([&] { return closed; }, 5s));
+    }
+
+    lane.release();
+    // The lane takes its next task once the window, if still there, has been told.
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    app_->tasks().run_in_order("main", [told] { *told = true; });
+    ASSERT_TRUE(run_until([&] { return told->load(); }, 5s));
+    if (!close_window) {
+      EXPECT_EQ(notice(), "Téléchargement enregistré : " + target);
+    }
+    EXPECT_EQ(read_file(target), "a;b\n1;2\n");
+    EXPECT_EQ(entries(chosen_.path()), std::set<std::string>{"rapport.csv"});
+  };
+  for (const bool close_window : {false, true}) {
+    SCOPED_TRACE(close_window ? "the window closes meanwhile" : "the window stays");
+    open("kind=link");
+    put_in_place(close_window);
+    if (HasFatalFailure()) return;
+    fs::remove(target);
+    app_.reset();
+  }
 }
 
 // Folders left by a run that crashed go at the next start, in a folder downloaded to before; what

@@ -13,9 +13,12 @@
 
 #include "lib/text/message.hpp"
 #include "lib/text/path_text.hpp"
-#include "lib/text/system_error.hpp"
+#include "platform/core/system_error.hpp"
 
 namespace celdor {
+
+using platform::kNulInPathText;
+using platform::system_error_text;
 namespace {
 
 struct CloseDir {

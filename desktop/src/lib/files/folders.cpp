@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
-#include "lib/text/system_error.hpp"
+#include "platform/core/system_error.hpp"
 
 namespace celdor {
+
+using platform::system_error_text;
 
 std::expected<void, std::string> create_folders(const std::string& path) {
   std::error_code error;

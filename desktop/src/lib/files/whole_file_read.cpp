@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "lib/text/system_error.hpp"
 #include "lib/text/utf8.hpp"
+#include "platform/core/system_error.hpp"
 #include "platform/core/unique_fd.hpp"
 
 namespace celdor {
 
+using platform::kInvalidUtf8Text;
+using platform::kNulInPathText;
+using platform::system_error_text;
 using platform::UniqueFd;
 namespace {
 

@@ -10,11 +10,17 @@
 #include <optional>
 #include <random>
 
-#include "lib/text/system_error.hpp"
+#include "platform/core/durable_file.hpp"
+#include "platform/core/system_error.hpp"
 #include "platform/core/unique_fd.hpp"
 
 namespace celdor {
 
+using platform::flush_file;
+using platform::folder_of;
+using platform::kNulInPathText;
+using platform::kShortWriteText;
+using platform::system_error_text;
 using platform::UniqueFd;
 namespace {
 
@@ -25,12 +31,6 @@ constexpr std::size_t kTempNameKeep = 200;  // of the target's name, so the temp
 constexpr int kTempNameAttempts = 100;
 
 std::unexpected<std::string> os_error(int error_number) { return std::unexpected(system_error_text(error_number)); }
-
-// "dir/" for "dir/name", "" for a bare name.
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string name_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -83,22 +83,6 @@ std::expected<std::string, int> read_up_to(int fd, std::size_t count) {
   return bytes;
 }
 
-// Filesystems that keep nothing to flush for a folder say so with EINVAL; that is no failure.
-bool flush_unsupported(int error_number) { return error_number == EINVAL || error_number == ENOTSUP; }
-
-Result flush(int fd) {
-  if (::fsync(fd) != 0 && !flush_unsupported(errno)) return os_error(errno);
-  return {};
-}
-
-// A renamed or new name is only as durable as the folder entry that holds it. A folder we may
-// write in but not read cannot be opened to be flushed; the rename stands regardless.
-Result flush_folder(const std::string& folder) {
-  UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return errno == EACCES ? Result{} : os_error(errno);
-  return flush(fd.get());
-}
-
 // Overwrites the file where it stands, never shortening it before the new content is complete;
 // on failure the overwritten bytes and the old length are put back.
 Result write_in_place(const std::string& target, std::string_view content) {
@@ -123,7 +107,7 @@ Result write_in_place(const std::string& target, std::string_view content) {
     restore();
     return os_error(error);
   }
-  if (auto flushed = flush(fd.get()); !flushed) {
+  if (auto flushed = flush_file(fd.get()); !flushed) {
     restore();
     return flushed;
   }
@@ -165,11 +149,12 @@ class TempFile {
 
   // The content reaches the disk before the name points at it, and the folder's new entry after.
   Result finish_and_rename_to(const std::string& target) {
-    if (auto flushed = flush(fd_.get()); !flushed) return flushed;
+    if (auto flushed = flush_file(fd_.get()); !flushed) return flushed;
     if (int error = fd_.close()) return os_error(error);
-    if (::rename(path_.c_str(), target.c_str()) != 0) return os_error(errno);
-    placed_ = true;
-    return flush_folder(folder_of(target));
+    auto renamed = platform::rename_durably(path_, target);
+    placed_ = renamed || renamed.error().renamed;
+    if (!renamed) return std::unexpected(std::move(renamed.error().text));
+    return {};
   }
 
  private:

@@ -87,8 +87,8 @@ std::expected<void, std::string> Application::start() {
   register_app_scheme(web_context_.get(), context_.assets, context_.config.security.csp);
   color_scheme_ = std::make_unique<ColorScheme>();
   top_navigation_ = std::make_unique<TopNavigation>();
-  downloads_ = std::make_unique<Downloads>(*this, service<FileChooserService>(), context_.config.identity.identifier,
-                                           web_context_.get());
+  downloads_ = std::make_unique<Downloads>(*this, tasks_, service<FileChooserService>(),
+                                           context_.config.identity.identifier, web_context_.get());
   const auto data_dir = web_data_dir(context_.config.identity.identifier);
   certificates_ = std::make_unique<CertificateExceptions>(
       web_context_.get(),
@@ -181,8 +181,6 @@ void Application::on_window_closed(Window* window) {
   // The windows its pages opened go with it (as their own, without a word).
   const std::string label = window->label();
   const auto closing = [&](const auto& w) { return w.get() == window || w->opener_label() == label; };
-  for (const auto& w : windows_)
-    if (closing(w) && downloads_) downloads_->forget_window(*w);
   std::erase_if(windows_, closing);
   if (windows_.empty() && on_last_window_closed_) on_last_window_closed_();
 }

@@ -6,25 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
+#include "platform/core/durable_file.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/core/system_error.hpp"
 
 namespace celdor::platform {
 namespace {
 
-std::string error_text(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
-
-// Flushes an existing file or folder; errors are the system's.
-bool flush(const std::string& path, int flags) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
+// The engine has written the file and closed it: it is opened again only to be flushed.
+std::expected<void, std::string> flush_written_file(const std::string& path) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return std::unexpected(system_error_text(errno));
+  return flush_file(fd.get());
 }
 
 }  // namespace
@@ -34,12 +29,12 @@ std::expected<DownloadTarget, std::string> DownloadTarget::prepare(std::string c
   const GCharPtr base(g_path_get_basename(chosen.c_str()));
   std::string folder = std::string(dir.get()) + "/" + std::string(kPrivateFolderPrefix) + "XXXXXX";
   const std::string name = base.get();
-  if (!g_mkdtemp_full(folder.data(), 0700)) return std::unexpected(error_text(errno));
+  if (!g_mkdtemp_full(folder.data(), 0700)) return std::unexpected(system_error_text(errno));
   UniqueFd lock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!lock || flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     rmdir(folder.c_str());
-    return std::unexpected(error_text(error));
+    return std::unexpected(system_error_text(error));
   }
   return DownloadTarget(std::move(chosen), folder, folder + "/" + name, std::move(lock));
 }
@@ -54,19 +49,13 @@ DownloadTarget::~DownloadTarget() { discard(); }
 
 std::expected<void, std::string> DownloadTarget::commit() {
   if (folder_.empty()) return std::unexpected("the download is no longer there");
-  if (!flush(incoming_, O_RDONLY)) {
-    const int error = errno;
+  if (auto flushed = flush_written_file(incoming_); !flushed) {
     discard();
-    return std::unexpected(error_text(error));
+    return flushed;
   }
-  if (rename(incoming_.c_str(), chosen_.c_str()) != 0) {
-    const int error = errno;
-    discard();
-    return std::unexpected(error_text(error));
-  }
-  discard();  // the folder, now empty of the download
-  // The rename itself is on disk once the folder holding it is.
-  flush(GCharPtr(g_path_get_dirname(chosen_.c_str())).get(), O_RDONLY | O_DIRECTORY);
+  auto renamed = rename_durably(incoming_, chosen_);
+  discard();  // the folder, now empty of the download unless the rename failed
+  if (!renamed) return std::unexpected(std::move(renamed.error().text));
   return {};
 }
 

@@ -28,8 +28,11 @@ class DownloadTarget {
   // The file the download is written to; it does not exist yet.
   const std::string& incoming() const { return incoming_; }
 
-  // Flushes the whole file to disk, renames it over the chosen path and removes the folder. On
-  // failure the chosen path is as it was and nothing of the download is left.
+  // Flushes the whole file to disk, renames it over the chosen path, flushes that folder and
+  // removes the private one, as a save does (platform/core/durable_file.hpp), with the same
+  // errors. On a failure before the rename the chosen path is as it was; after it (the folder's
+  // flush), the file is in place. Either way nothing else of the download is left. Safe off the
+  // main thread, where it is done.
   std::expected<void, std::string> commit();
 
   // Removes the incoming file and the folder.

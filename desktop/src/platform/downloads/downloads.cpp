@@ -3,7 +3,9 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/acl/origin.hpp"
 #include "platform/core/fill_text.hpp"
@@ -15,6 +17,7 @@
 #include "platform/downloads/stale_download_folders.hpp"
 #include "platform/services/file_chooser.hpp"
 #include "platform/services/opener.hpp"
+#include "platform/tasks/task_runtime.hpp"
 #include "platform/window/download_response.hpp"
 #include "platform/window/window.hpp"
 #include "platform/window/window_lookup.hpp"
@@ -95,6 +98,9 @@ struct Downloads::Active {
   Stage stage = Stage::starting;
   std::string name;
   std::optional<DownloadTarget> target;
+  std::string lane;  // its window's, where it is committed
+  // While it is committed: held, so that no other view takes its address before the window is told.
+  GObjectPtr<WebKitWebView> view;
   bool failed = false;
   bool ended = false;  // failed or finished: the engine has let go of its file
   bool cancelled_by_user = false;
@@ -106,9 +112,14 @@ struct Downloads::Active {
   }
 };
 
-Downloads::Downloads(const WindowLookup& windows, FileChooserService* chooser, const std::string& identifier,
-                     WebKitWebContext* context)
-    : windows_(windows), chooser_(chooser), context_(context), folders_list_(folders_list_file(identifier)) {
+Downloads::Downloads(const WindowLookup& windows, TaskRuntime& tasks, FileChooserService* chooser,
+                     const std::string& identifier, WebKitWebContext* context)
+    : windows_(windows),
+      tasks_(tasks),
+      chooser_(chooser),
+      context_(context),
+      admitted_(UserActivation::kLifetime),
+      folders_list_(folders_list_file(identifier)) {
   g_signal_connect(context_, "download-started", G_CALLBACK(&Downloads::on_download_started), this);
   // What an earlier run could not remove (it crashed, or was killed).
   auto folders = folders_list_.empty() ? std::vector<std::string>() : remembered_download_folders(folders_list_);
@@ -143,11 +154,12 @@ std::size_t Downloads::under_way(const Window& window) const {
   }));
 }
 
-// A closed window's downloads stop with it: the user was asked.
+// A closed window's downloads stop with it: the user was asked. What it was granted goes too.
 void Downloads::on_view_destroyed(GtkWidget* view, gpointer data) {
   auto* self = static_cast<Downloads*>(data);
   g_signal_handlers_disconnect_by_data(view, self);
   std::erase(self->watched_, WEBKIT_WEB_VIEW(view));
+  self->admitted_.forget(view);
   self->cancel_all([view](const Active& active) {
     return webkit_download_get_web_view(active.download.get()) == WEBKIT_WEB_VIEW(view);
   });
@@ -165,9 +177,7 @@ void Downloads::cancel_all(const std::function<bool(const Active&)>& which) {
 }
 
 void Downloads::save_for_user(Window& window, const std::string& uri) {
-  auto& credit = admitted_[&window];
-  ++credit.count;
-  credit.last = std::chrono::steady_clock::now();
+  admitted_.grant(window.web_view());
   // The download, already started, is released by the context's signal: our reference goes at once.
   adopt(webkit_web_view_download_uri(window.web_view(), uri.c_str()));
 }
@@ -239,34 +249,21 @@ gboolean Downloads::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* 
     self->block(window, name_for_notice(asked, response), refusal);
     return TRUE;
   }
-  auto& credit = self->admitted_[window];
-  ++credit.count;
-  credit.last = std::chrono::steady_clock::now();
+  self->admitted_.grant(view);
   webkit_policy_decision_download(decision);
   return TRUE;
 }
 
 void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<Downloads*>(data);
-  Window* window = self->windows_.window_of(webkit_download_get_web_view(download));
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  Window* window = self->windows_.window_of(view);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   bool admitted = false;
   const char* refusal = kBlockedChooserOpen;
-  if (window && !self->choosing_) {
-    auto it = self->admitted_.find(window);
-    if (it != self->admitted_.end() &&
-        std::chrono::steady_clock::now() - it->second.last >= UserActivation::kLifetime) {
-      self->admitted_.erase(it);  // a decision whose download never came
-      it = self->admitted_.end();
-    }
-    if (it != self->admitted_.end() && it->second.count > 0) {
-      --it->second.count;
-      admitted = true;
-    } else {
-      // An anchor's download: it names the address, whichever frame it is in.
-      admitted = self->admit_for_gesture(*window, uri, false, &refusal);
-    }
-  }
+  // Else an anchor's download: it names the address, whichever frame it is in.
+  if (window && !self->choosing_)
+    admitted = self->admitted_.spend(view) || self->admit_for_gesture(*window, uri, false, &refusal);
   if (!admitted) {
     webkit_download_cancel(download);
     self->block(window, name_for_notice(uri), refusal);
@@ -276,6 +273,7 @@ void Downloads::on_download_started(WebKitWebContext*, WebKitDownload* download,
   auto active = std::make_unique<Active>();
   active->owner = self;
   active->download = retain(download);
+  active->lane = window->label();
   webkit_download_set_allow_overwrite(download, FALSE);
   g_signal_connect(download, "decide-destination", G_CALLBACK(&Downloads::on_decide_destination), active.get());
   g_signal_connect(download, "failed", G_CALLBACK(&Downloads::on_failed), active.get());
@@ -376,18 +374,47 @@ void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
 
 void Downloads::on_finished(WebKitDownload*, gpointer data) {
   auto* active = static_cast<Active*>(data);
-  Downloads* self = active->owner;
-  Window* window = self->windows_.window_of(webkit_download_get_web_view(active->download.get()));
   active->ended = true;
-  if (!active->failed && active->target) {
-    const std::string chosen = active->target->chosen();
-    auto committed = active->target->commit();
-    if (window && committed)
+  if (!active->failed && active->target) active->owner->commit(*active, std::move(*active->target));
+  else active->owner->forget(*active);
+}
+
+// Flushing a big file takes a while (a tenth of a second for 64 MiB on a plain disk): it is done on
+// the window's lane, as a save is, while the window goes on drawing. Closing the window meanwhile stops
+// nothing: the file is whole, and lands; only the notice is not shown.
+void Downloads::commit(Active& active, DownloadTarget target) {
+  WebKitDownload* download = active.download.get();
+  g_signal_handlers_disconnect_by_data(download, &active);  // it has ended: nothing more comes
+  if (active.progress_timer) g_source_remove(std::exchange(active.progress_timer, 0));
+  active.progress.reset();
+  active.view = retain(webkit_download_get_web_view(download));
+  active.target.reset();
+  TaskRuntime& tasks = tasks_;
+  const bool queued = tasks.run_in_order(
+      active.lane, [&tasks, target = std::move(target), alive = std::weak_ptr(alive_), this, download]() mutable {
+        auto committed = target.commit();
+        // The lane waits for the window to be told: the window's file work stays in its order.
+        tasks.wait_on_main<bool>([alive, this, download, chosen = target.chosen(),
+                                  committed = std::move(committed)](Reply<bool> told) mutable {
+          if (alive.lock()) show_committed(download, chosen, std::move(committed));
+          told(true);
+        });
+      });
+  if (!queued) forget(active);  // shutting down: the download goes with the program
+}
+
+void Downloads::show_committed(WebKitDownload* download, const std::string& chosen,
+                               std::expected<void, std::string> committed) {
+  auto it = std::ranges::find_if(active_, [&](const auto& a) { return a->download.get() == download; });
+  if (it == active_.end()) return;
+  Active& active = **it;
+  if (Window* window = active.view ? windows_.window_of(active.view.get()) : nullptr) {
+    if (committed)
       window->notice().show(fill_text(kDownloadSaved, {chosen}),
-                            saved_actions(self->windows_, window->webview_label(), chosen));
-    else if (window) window->notice().show(fill_text(kDownloadFailed, {active->name, committed.error()}));
+                            saved_actions(windows_, window->webview_label(), chosen));
+    else window->notice().show(fill_text(kDownloadFailed, {active.name, committed.error()}));
   }
-  self->forget(*active);
+  forget(active);
 }
 
 void Downloads::forget(Active& active) {

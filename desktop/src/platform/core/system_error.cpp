@@ -1,8 +1,8 @@
-#include "lib/text/system_error.hpp"
+#include "platform/core/system_error.hpp"
 
 #include <cstring>
 
-namespace celdor {
+namespace celdor::platform {
 
 std::string system_error_text(int error_number) {
   // strerror is not thread-safe; strerror_r (GNU form) is.
@@ -11,4 +11,4 @@ std::string system_error_text(int error_number) {
   return std::string(description) + " (os error " + std::to_string(error_number) + ")";
 }
 
-}  // namespace celdor
+}  // namespace celdor::platform
