@@ -2,6 +2,9 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
+# CTest's slots: a window test takes two (desktop/tests/CMakeLists.txt) and spends much of its time
+# waiting on its pages, so even a two-core machine runs two side by side.
+TEST_JOBS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? 4 : n )))
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 20
@@ -23,14 +26,14 @@ run: build
 	@scripts/with-display $(BUILD_DIR)/bin/kelvanto-celdor $(ARGS)
 
 test: build
-	@scripts/with-display ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@scripts/with-display ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 # Every target built with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its
 # own, and every test run with the sanitizers' settings of scripts/with-sanitizers.
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD_DIR) $(CMAKE_FLAGS) -DCELDOR_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-	@scripts/with-display scripts/with-sanitizers ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@scripts/with-display scripts/with-sanitizers ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 # The house style (.clang-format) and the analyser's checks (.clang-tidy); fails on any finding.
 lint: deps

@@ -6,6 +6,7 @@
 #include "platform/bridge/bridge.hpp"
 #include "platform/browsing/spelling.hpp"
 #include "platform/core/glib_data.hpp"
+#include "platform/core/main_thread.hpp"
 #include "platform/core/paths.hpp"
 #include "platform/core/website_data.hpp"
 #include "platform/core_services/core_services.hpp"

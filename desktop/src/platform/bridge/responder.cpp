@@ -1,28 +1,10 @@
 #include "platform/bridge/responder.hpp"
 
-#include <glib.h>
-
-#include <atomic>
-#include <thread>
-
 #include "platform/bridge/invoke.hpp"
 #include "platform/core/exception_text.hpp"
-#include "platform/core/glib_data.hpp"
+#include "platform/core/main_thread.hpp"
 
 namespace celdor::platform {
-namespace {
-
-std::atomic<std::thread::id> main_thread_id{std::this_thread::get_id()};
-
-struct Pending {
-  Responder::Deliver deliver;
-  Answer answer;
-};
-
-}  // namespace
-
-void set_main_thread() { main_thread_id = std::this_thread::get_id(); }
-
 std::string not_found_message(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
 struct Responder::State {
@@ -66,19 +48,12 @@ void Responder::answer(Answer answer) {
   if (!state_ || state_->answered) return;
   state_->answered = true;
   if (state_->prepare) state_->prepare(answer);
-  if (std::this_thread::get_id() == main_thread_id.load()) {
+  if (on_main_thread()) {
     state_->deliver(std::move(answer));
     return;
   }
-  auto [pending, drop_pending] = owned_data(std::make_unique<Pending>(std::move(state_->deliver), std::move(answer)));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* p = static_cast<Pending*>(data);
-        p->deliver(std::move(p->answer));
-        return G_SOURCE_REMOVE;
-      },
-      pending, drop_pending);
+  post_to_main_thread(
+      [deliver = std::move(state_->deliver), answer = std::move(answer)]() mutable { deliver(std::move(answer)); });
 }
 
 }  // namespace celdor::platform

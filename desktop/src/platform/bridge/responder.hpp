@@ -55,7 +55,4 @@ class Responder {
   std::unique_ptr<State> state_;
 };
 
-// Records the calling thread as the main thread; answers from other threads are posted to it.
-void set_main_thread();
-
 }  // namespace celdor::platform

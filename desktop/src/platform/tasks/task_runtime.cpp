@@ -5,36 +5,21 @@
 #include "platform/core/exception_text.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/core/main_thread.hpp"
 
 namespace celdor::platform {
 namespace detail {
 
 void post_to_main(std::shared_ptr<TaskShared> shared, std::move_only_function<void()> work) {
-  struct Posted {
-    std::shared_ptr<TaskShared> shared;
-    std::move_only_function<void()> work;
-  };
-  // An idle source always runs on the thread that iterates the default context. (The context
-  // "invoke" helper would run the work right here whenever it can acquire the context, which it
-  // can each time the main thread sits between two iterations.)
-  auto [owned, drop_owned] = owned_data(std::make_unique<Posted>(std::move(shared), std::move(work)));
-  const GSourcePtr source(g_idle_source_new());
-  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source.get(),
-      [](gpointer data) -> gboolean {
-        auto* posted = static_cast<Posted*>(data);
-        bool stopping = false;
-        {
-          std::lock_guard lock(posted->shared->mutex);
-          stopping = posted->shared->stopping;
-        }
-        // Shutting down happens on the main thread too, so nothing it tears down is used past here.
-        if (!stopping) posted->work();
-        return G_SOURCE_REMOVE;
-      },
-      owned, drop_owned);
-  g_source_attach(source.get(), nullptr);  // the context holds it from now on
+  post_to_main_thread([shared = std::move(shared), work = std::move(work)]() mutable {
+    bool stopping = false;
+    {
+      std::lock_guard lock(shared->mutex);
+      stopping = shared->stopping;
+    }
+    // Shutting down happens on the main thread too, so nothing it tears down is used past here.
+    if (!stopping) work();
+  });
 }
 
 }  // namespace detail
