@@ -8,7 +8,7 @@
 
 #include <string>
 
-struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib names its Display so
+struct _XDisplay;  // Xlib names its Display so
 
 namespace celdor::test {
 
