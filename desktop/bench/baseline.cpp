@@ -1,12 +1,17 @@
 // celdor-bench-baseline: the bare engine the shell is measured against. One 1280x800 GTK window,
 // one web view, a page of a custom scheme that sends the window on to the address given.
 //
-//   celdor-bench-baseline [--handler] URL
+//   celdor-bench-baseline [--bare | --named] URL
 //
-// --handler: pages also get the engine's own message handler with reply,
-// window.webkit.messageHandlers.bare.postMessage({name, args}), answering the three commands the
-// page benchmark calls (get_server_url, read_text_file, write_text_file) as plainly as the engine
-// allows, so the program's bridge is measured against the bare road under it.
+// Pages may also get one of the engine's own message handlers with reply, so that the program's
+// bridge is measured against the road under it:
+// --bare:  window.webkit.messageHandlers.bare.postMessage(name), answered with a number and the
+//          message never read: the least a page call can cost in this engine, no JSON, no
+//          interface script, nothing looked up.
+// --named: window.webkit.messageHandlers.named.postMessage({name, args}), answering the three
+//          commands the page benchmark calls (get_server_url, read_text_file, write_text_file)
+//          as plainly as the engine allows: the documents' road, and page calls that name their
+//          command and answer a string.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -63,7 +68,15 @@ JSCValue* answer(JSCContext* js, const std::string& name, JSCValue* args) {
   return nullptr;
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+// The message is not even looked at: the round trip alone.
+gboolean on_bare_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* value = jsc_value_new_number(jsc_value_get_context(message), 1);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+gboolean on_named_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
   JSCValue* args = jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr;
   JSCValue* value = answer(jsc_value_get_context(message), string_property(message, "name"), args);
   if (value) {
@@ -79,16 +92,21 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool handler = argc == 3 && std::strcmp(argv[1], "--handler") == 0;
-  if (argc != 2 + handler || !gtk_init_check(nullptr, nullptr)) return 2;
+  const bool bare = argc == 3 && std::strcmp(argv[1], "--bare") == 0;
+  const bool named = argc == 3 && std::strcmp(argv[1], "--named") == 0;
+  if (argc != 2 + (bare || named) || !gtk_init_check(nullptr, nullptr)) return 2;
   target = argv[argc - 1];
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", on_page, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context), "bare");
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  if (handler) {
+  if (bare) {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
-    g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_message), nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message), nullptr);
+  }
+  if (named) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "named", nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::named", G_CALLBACK(on_named_message), nullptr);
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);

@@ -11,12 +11,18 @@ inline constexpr const char* kBenchPage = R"html(<!DOCTYPE html>
 <meta charset="utf-8"><title>bench</title>
 <script>
 "use strict";
-// The same loop drives both sides: the program's bridge when the page has one, else the engine's
-// bare message handler with reply of celdor-bench-baseline --handler.
-const call = window.celdor
-  ? (name, args) => window.celdor.invoke(name, args)
-  : (name, args) => window.webkit.messageHandlers.bare.postMessage({ name, args });
 const query = new URLSearchParams(location.search);
+// The same loop drives every side: the program's bridge when the page has one, else the message
+// handler with reply that celdor-bench-baseline gave it (--bare answers a number to the bare name,
+// --named the command named with its arguments). Each is looked up once, before any call. With
+// loop=alone nothing leaves the page: each call is an answered promise, the loop's own ceiling.
+const bridge = window.celdor, handlers = window.webkit && window.webkit.messageHandlers;
+const bare = handlers && handlers.bare, named = handlers && handlers.named;
+const alone = query.get("loop") === "alone";
+const call = alone ? () => Promise.resolve(1)
+  : bridge ? (name, args) => bridge.invoke(name, args)
+  : bare ? (name) => bare.postMessage(name)
+  : (name, args) => named.postMessage({ name, args });
 const tell = (path) => fetch(path, { cache: "no-store" });
 const figure = (name, value) => tell(`/figure/${name}/${value.toFixed(4)}`);
 
@@ -25,7 +31,8 @@ async function calls() {
   // A fresh process: the first calls pay for compiling the loop and the bridge's first use.
   for (let i = 0; i < Number(query.get("warmup")); i++) await call("get_server_url");
   const answer = await call("get_server_url");
-  if (typeof answer !== "string" || !answer.startsWith("http")) throw new Error(`get_server_url answered ${answer}`);
+  const answered = alone || bare ? answer === 1 : typeof answer === "string" && answer.startsWith("http");
+  if (!answered) throw new Error(`get_server_url answered ${answer}`);
   const times = new Float64Array(n);
   const start = performance.now();
   for (let i = 0; i < n; i++) {

@@ -4,6 +4,7 @@
 //
 //   celdor-bench RESULTS.md        every figure, printed and written to RESULTS.md
 //   celdor-bench --only pages      page calls and documents alone, printed only
+//   celdor-bench --only calls      page calls alone, printed only
 //   celdor-bench --only stalls     the main loop's longest stalls during big documents, printed only
 //   celdor-bench --only startup    start-up and peak memory alone, printed only
 //
@@ -293,28 +294,43 @@ std::string table(const std::vector<Row>& rows) {
   return out.str();
 }
 
+// The page's loop alone is far faster than any round trip: what the page-call rows measure is the
+// calls themselves, not the harness.
+std::string loop_ceiling(double calls_per_second) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "The page's loop alone, each call an answered promise and nothing posted, makes %.0f calls/s: "
+                "the harness is not what limits the page calls below.",
+                calls_per_second);
+  return text;
+}
+
 }  // namespace
 }  // namespace celdor::bench
 
 int main(int argc, char** argv) {
   using namespace celdor::bench;
   const std::string only = argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
-  if ((argc != 2 && only != "pages" && only != "stalls" && only != "startup") || !gtk_init_check(nullptr, nullptr)) {
-    std::cerr << "usage: celdor-bench RESULTS.md | celdor-bench --only pages|stalls|startup (with a display)\n";
+  const bool known = only == "pages" || only == "calls" || only == "stalls" || only == "startup";
+  if ((argc != 2 && !known) || !gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "usage: celdor-bench RESULTS.md | celdor-bench --only pages|calls|stalls|startup (with a display)\n";
     return 2;
   }
   const std::string bin = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path();
   const std::string program = bin + "/kelvanto-celdor", baseline = bin + "/celdor-bench-baseline";
   std::vector<Row> rows;
   if (!only.empty()) {
-    if (only == "pages") measure_pages(rows, program, baseline);
-    else if (only == "stalls") measure_stalls(rows);
-    else measure_startup(rows, program, baseline);
+    if (only == "pages" || only == "calls")
+      std::cout << loop_ceiling(measure_page_calls(rows, program, baseline)) << "\n\n";
+    if (only == "pages") measure_documents(rows, program, baseline);
+    if (only == "stalls") measure_stalls(rows);
+    if (only == "startup") measure_startup(rows, program, baseline);
     std::cout << table(rows);
     return 0;
   }
   measure_startup(rows, program, baseline);
-  measure_pages(rows, program, baseline);
+  const double loop_alone = measure_page_calls(rows, program, baseline);
+  measure_documents(rows, program, baseline);
   measure_stalls(rows);
   measure_listing(rows);
   measure_flush(rows);
@@ -322,18 +338,21 @@ int main(int argc, char** argv) {
   measure_recovery(timings);
 
   std::ostringstream report;
-  report
-      << "# Benchmark results\n\n"
-      << "Machine: " << machine() << ".\n\n"
-      << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
-         "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
-         "start-up and memory, the same program with the engine's own message handler with reply "
-         "(celdor-bench-baseline --handler) for page calls and documents, timed by the same page in each "
-         "program, a plain readdir + stat + sort for list_dir, and the same save without its flushes for the cost of "
-         "durability. Peaks over document size count how many copies "
-         "of the document the UI process held at once, above what it held before.\n\n"
-      << table(rows) << "\nRecovery, measured in the window itself (a failed run counts as -1):\n\n"
-      << timing_table(timings);
+  report << "# Benchmark results\n\n"
+         << "Machine: " << machine() << ".\n\n"
+         << "Medians over interleaved runs (baseline, ours, baseline, ours...); ratios are ours / baseline. "
+            "The baseline is the bare engine: a 1280x800 window with one web view (celdor-bench-baseline) for "
+            "start-up and memory, the same program with one of the engine's own message handlers with reply for "
+            "page calls and documents, timed by the same page in each program: for page calls the barest round trip "
+            "the engine has (celdor-bench-baseline --bare: the page posts the command's name and gets a number back, "
+            "the message unread, no JSON, no interface script), and a round trip that names its command with its "
+            "arguments and answers a string, as the documents' baseline does (--named), a plain readdir + stat + sort "
+            "for list_dir, and the same save without its flushes for the cost of "
+            "durability. Peaks over document size count how many copies "
+            "of the document the UI process held at once, above what it held before. "
+         << loop_ceiling(loop_alone) << "\n\n"
+         << table(rows) << "\nRecovery, measured in the window itself (a failed run counts as -1):\n\n"
+         << timing_table(timings);
   std::cout << report.str();
   std::ofstream(argv[1]) << report.str();
   return 0;

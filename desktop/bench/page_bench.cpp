@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempDir;
 
-constexpr int kCallRuns = 5;
+constexpr int kCallRuns = 9;
 constexpr int kCalls = 5000;
 constexpr int kWarmupCalls = 200;
 constexpr int kDocumentRuns = 3;
@@ -80,21 +80,19 @@ std::optional<Figures> run_page(const Side& side, const std::string& query, cons
   return std::nullopt;
 }
 
-struct Runs {
-  std::vector<Figures> baseline, ours;
-};
+// Each side's figures, one per counted launch.
+using Runs = std::vector<std::vector<Figures>>;
 
-// Launches alternate, baseline first; the first pair warms the disk cache and the engine's first
-// start and is not counted.
-Runs run_interleaved(const Side& baseline, const Side& ours, const std::string& query, int runs) {
+// Launches go round the sides in turn, first to last; the first round warms the disk cache and
+// the engine's first start and is not counted.
+Runs run_interleaved(const std::vector<Side>& sides, const std::string& query, int runs) {
   TempDir home;
-  Runs all;
+  Runs all(sides.size());
   for (int i = -1; i < runs; ++i) {
-    auto b = run_page(baseline, query, home);
-    auto o = run_page(ours, query, home);
-    if (i < 0) continue;
-    if (b) all.baseline.push_back(*b);
-    if (o) all.ours.push_back(*o);
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+      auto figures = run_page(sides[side], query, home);
+      if (i >= 0 && figures) all[side].push_back(std::move(*figures));
+    }
   }
   return all;
 }
@@ -106,41 +104,58 @@ std::vector<double> series(const std::vector<Figures>& runs, const std::string& 
   return values;
 }
 
-Row row(std::string figure, std::string unit, const Runs& runs, const std::string& name, std::string target,
-        int decimals, double scale = 1) {
-  return {std::move(figure), std::move(unit), series(runs.baseline, name, scale), series(runs.ours, name, scale),
-          std::move(target), decimals};
+Row row(std::string figure, std::string unit, const std::vector<Figures>& baseline, const std::vector<Figures>& ours,
+        const std::string& name, std::string target, int decimals, double scale = 1) {
+  return {std::move(figure),         std::move(unit),   series(baseline, name, scale),
+          series(ours, name, scale), std::move(target), decimals};
 }
 
 }  // namespace
 
-void measure_pages(std::vector<Row>& rows, const std::string& program, const std::string& baseline) {
-  const Side bare{{baseline, "--handler"}, true}, ours{{program}, false};
+double measure_page_calls(std::vector<Row>& rows, const std::string& program, const std::string& baseline) {
+  const Side bare{{baseline, "--bare"}, true}, named{{baseline, "--named"}, true}, ours{{program}, false};
+  const std::string query = "mode=calls&n=" + std::to_string(kCalls) + "&warmup=" + std::to_string(kWarmupCalls);
 
-  const Runs calls = run_interleaved(
-      bare, ours, "mode=calls&n=" + std::to_string(kCalls) + "&warmup=" + std::to_string(kWarmupCalls), kCallRuns);
+  // Against the barest round trip first, then against the same road naming its command and
+  // answering a string, as the program's page calls do.
+  const Runs calls = run_interleaved({bare, named, ours}, query, kCallRuns);
   const std::string trips = std::to_string(kCalls) + " sequential get_server_url round trips";
-  rows.push_back(row("page calls: " + trips + ", timed in the page", "calls/s", calls, "rate", "≥ 1.0×", 0));
-  rows.push_back(row("page calls: median round trip", "ms", calls, "p50", "≤ 1.0×", 3));
-  rows.push_back(row("page calls: 99th percentile round trip", "ms", calls, "p99", "≤ 1.0×", 3));
+  const struct {
+    const std::vector<Figures>& runs;
+    const char* against;
+  } baselines[] = {{calls[0], " (baseline: a number answered, the message unread)"},
+                   {calls[1], " (baseline: {name, args} read, a string answered)"}};
+  for (const auto& [runs, against] : baselines) {
+    rows.push_back(
+        row("page calls: " + trips + ", timed in the page" + against, "calls/s", runs, calls[2], "rate", "≥ 1.0×", 0));
+    rows.push_back(
+        row("page calls: median round trip" + std::string(against), "ms", runs, calls[2], "p50", "≤ 1.0×", 3));
+    rows.push_back(
+        row("page calls: 99th percentile round trip" + std::string(against), "ms", runs, calls[2], "p99", "≤ 1.0×", 3));
+  }
+  const Runs alone = run_interleaved({bare}, query + "&loop=alone", kCallRuns);
+  return summarise(series(alone[0], "rate", 1)).median;
+}
 
+void measure_documents(std::vector<Row>& rows, const std::string& program, const std::string& baseline) {
+  const Side named{{baseline, "--named"}, true}, ours{{program}, false};
   TempDir folder;
   char* dir = g_uri_escape_string(folder.path().c_str(), nullptr, FALSE);
   std::string sizes;
   for (const auto& document : kDocuments) sizes += (sizes.empty() ? "" : ",") + std::to_string(document.mib);
   const Runs documents =
-      run_interleaved(bare, ours, "mode=documents&dir=" + std::string(dir) + "&sizes=" + sizes, kDocumentRuns);
+      run_interleaved({named, ours}, "mode=documents&dir=" + std::string(dir) + "&sizes=" + sizes, kDocumentRuns);
   g_free(dir);
   for (const auto& document : kDocuments) {
     const std::string mib = std::to_string(document.mib), label = mib + " MiB";
     const std::string save = "save-" + mib, read = "read-" + mib;
     const double per_mib = 1.0 / document.mib;
-    rows.push_back(row("write_text_file " + label, "ms", documents, save, document.save_target, 1));
-    rows.push_back(row("read_text_file " + label, "ms", documents, read, document.read_target, 1));
-    rows.push_back(row("write_text_file " + label + ": UI peak over document size", "× size", documents, save + " peak",
-                       "≤ 3 copies", 2, per_mib));
-    rows.push_back(row("read_text_file " + label + ": UI peak over document size", "× size", documents, read + " peak",
-                       "≤ 3 copies", 2, per_mib));
+    rows.push_back(row("write_text_file " + label, "ms", documents[0], documents[1], save, document.save_target, 1));
+    rows.push_back(row("read_text_file " + label, "ms", documents[0], documents[1], read, document.read_target, 1));
+    rows.push_back(row("write_text_file " + label + ": UI peak over document size", "× size", documents[0],
+                       documents[1], save + " peak", "≤ 3 copies", 2, per_mib));
+    rows.push_back(row("read_text_file " + label + ": UI peak over document size", "× size", documents[0], documents[1],
+                       read + " peak", "≤ 3 copies", 2, per_mib));
   }
 }
 
