@@ -88,7 +88,7 @@ std::expected<void, std::string> Application::start() {
   register_app_scheme(web_context_.get(), context_.assets, context_.config.security.csp);
   color_scheme_ = std::make_unique<ColorScheme>();
   top_navigation_ = std::make_unique<TopNavigation>();
-  downloads_ = std::make_unique<Downloads>(*this, tasks_, service<FileChooserService>(),
+  downloads_ = std::make_unique<Downloads>(*this, tasks_, find_service<FileChooserService>(services_),
                                            context_.config.identity.identifier, web_context_.get());
   const auto data_dir = web_data_dir(context_.config.identity.identifier);
   certificates_ = std::make_unique<CertificateExceptions>(

@@ -41,31 +41,6 @@ class Application final : public WindowLookup, public CallRouter {
 
   const Context& context() const { return context_; }
 
-  template <class T>
-  std::shared_ptr<T> state() const {
-    return state_.template get<T>();
-  }
-
-  // The registered service of type T, or null.
-  template <class T>
-  T* service() const {
-    for (const auto& s : services_)
-      if (auto* found = dynamic_cast<T*>(s.get())) return found;
-    return nullptr;
-  }
-
-  // What the services and the program's commands are lent of the application.
-  const ServiceHost& host() const { return *host_; }
-
-  // The events pages listen to, and the way to send them some.
-  EventHub& events() { return events_; }
-
-  // The server certificates refused in the windows, and those the user chose to trust.
-  CertificateExceptions& certificates() { return *certificates_; }
-
-  // What a page that cannot load, dies or stops answering gets; the connection page's probes.
-  LoadFailures& load_failures() { return *load_failures_; }
-
   // Sends the window `label` back to its first page, which then chooses where it goes as at
   // start-up; the server it trusts is chosen again the same way. Nothing when there is none.
   void restart_window(std::string_view label);

@@ -290,8 +290,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, char* sugges
 
 void Downloads::choose_place(Active& active) {
   active.stage = Active::Stage::choosing;
-  auto* chooser = chooser_;
-  if (!chooser) {
+  if (!chooser_) {
     choosing_ = false;
     webkit_download_cancel(active.download.get());
     return;
@@ -303,7 +302,7 @@ void Downloads::choose_place(Active& active) {
                          .folder = downloads_folder()};
   // The download may end (the server closes) while the chooser is open: look it up again then.
   WebKitDownload* download = active.download.get();
-  chooser->show(std::move(request), [this, download](ChooserAnswer answer) {
+  chooser_->show(std::move(request), [this, download](ChooserAnswer answer) {
     choosing_ = false;
     auto it = std::ranges::find_if(active_, [&](const auto& a) { return a->download.get() == download; });
     if (it == active_.end()) return;
@@ -389,7 +388,7 @@ void Downloads::commit(Active& active, DownloadTarget target) {
   active.progress.reset();
   active.view = retain(webkit_download_get_web_view(download));
   active.target.reset();
-  TaskRuntime& tasks = tasks_;
+  TaskRuntime& tasks = tasks_;  // the runtime itself, which outlives this object: the task may outlive it
   const bool queued = tasks.run_in_order(
       active.lane, [&tasks, target = std::move(target), alive = std::weak_ptr(alive_), this, download]() mutable {
         auto committed = target.commit();

@@ -39,11 +39,7 @@ struct ServiceHost {
 
   // The registered service of type T, or null.
   template <class T>
-  T* service() const {
-    for (const auto& s : services)
-      if (auto* found = dynamic_cast<T*>(s.get())) return found;
-    return nullptr;
-  }
+  T* service() const;
 };
 
 class Service {
@@ -67,6 +63,19 @@ class Service {
     return false;
   }
 };
+
+// The service of type T among `services`, or null.
+template <class T>
+T* find_service(const std::vector<std::unique_ptr<Service>>& services) {
+  for (const auto& s : services)
+    if (auto* found = dynamic_cast<T*>(s.get())) return found;
+  return nullptr;
+}
+
+template <class T>
+T* ServiceHost::service() const {
+  return find_service<T>(services);
+}
 
 // The program's own commands (names without a prefix), handled as a service handles its operations.
 using CommandDispatcher = std::function<bool(const ServiceHost& host, Invoke& call)>;

@@ -3,8 +3,6 @@
 #include <glib.h>
 
 #include "platform/core/exception_text.hpp"
-#include "platform/core/glib_data.hpp"
-#include "platform/core/gobject_ptr.hpp"
 #include "platform/core/main_thread.hpp"
 
 namespace celdor::platform {
