@@ -172,18 +172,24 @@ TEST(TaskRuntime, ALaneRunsItsTasksOneAtATimeInOrderAndHoldsUpNothingElse) {
   EXPECT_FALSE(on_main);
 }
 
-TEST(TaskRuntime, ShuttingDownDropsWhatALaneHasNotStarted) {
+TEST(TaskRuntime, ShuttingDownLetsALaneRunWhatItWasGivenWithoutWaitingOnTheMainThread) {
   TaskRuntime runtime(1);
   std::promise<void> started;
   std::atomic<bool> queued_ran{false};
+  std::promise<std::optional<int>> waited;
   runtime.run_in_order("a", [&] {
     started.set_value();
     std::this_thread::sleep_for(100ms);
   });
+  // As a save queued behind another, then one that would tell the window, which is going.
   runtime.run_in_order("a", [&] { queued_ran = true; });
+  runtime.run_in_order("a", [&] { waited.set_value(runtime.wait_on_main<int>([](Reply<int> reply) { reply(1); })); });
   started.get_future().wait();
-  runtime.shutdown();  // waits for the running one alone
-  EXPECT_FALSE(queued_ran);
+  const auto before = std::chrono::steady_clock::now();
+  runtime.shutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_TRUE(queued_ran);
+  EXPECT_EQ(waited.get_future().get(), std::nullopt);
   EXPECT_FALSE(runtime.run_in_order("a", [] {}));
 }
 

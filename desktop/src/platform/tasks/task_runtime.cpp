@@ -56,7 +56,8 @@ void work_in_order(const std::shared_ptr<detail::TaskShared>& shared, detail::La
     {
       std::unique_lock lock(shared->mutex);
       lane.work.wait(lock, [&] { return shared->stopping || !lane.queue.empty(); });
-      if (shared->stopping) return;
+      // A lane ends once it has run what it was given: a save queued behind another is kept.
+      if (lane.queue.empty()) return;
       task = std::move(lane.queue.front());
       lane.queue.pop_front();
     }
@@ -108,10 +109,6 @@ void TaskRuntime::shutdown() {
     if (shared_->stopping) return;
     shared_->stopping = true;
     dropped.swap(shared_->queue);
-    for (auto& [name, lane] : lanes_) {
-      for (auto& task : lane->queue) dropped.push_back(std::move(task));
-      lane->queue.clear();
-    }
   }
   shared_->work.notify_all();
   shared_->replies.notify_all();

@@ -3,9 +3,10 @@
 // the one way a task waits for work that must happen on the main thread.
 //
 // A waiting task sleeps on a condition variable until the main thread hands it a result through
-// a Reply. When the runtime shuts down (only when an application is torn down in-process; the
-// program itself ends with _exit and never joins anything), queued tasks are dropped, waiting
-// tasks wake with nothing and the workers are joined.
+// a Reply. When the runtime shuts down (when the application is torn down, before the program
+// ends), the workers' queued tasks are dropped, waiting tasks wake with nothing, the lanes run
+// what they were given (file work: a save must not be lost because the window closed) and every
+// thread is joined.
 #pragma once
 
 #include <condition_variable>
@@ -108,8 +109,8 @@ class TaskRuntime {
   // never the main thread or another lane. False, and the task is dropped, once shut down.
   bool run_in_order(std::string_view lane, Task task);
 
-  // Drops the tasks not yet started, wakes every waiting task with nothing and joins the workers
-  // and the lanes.
+  // Drops the workers' tasks not yet started, wakes every waiting task with nothing (and any that
+  // waits from now on), lets each lane run what it was given, and joins the workers and the lanes.
   void shutdown();
 
   // From a task: runs `start` on the main thread and waits until the Reply it receives is given
