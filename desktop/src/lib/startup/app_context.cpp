@@ -6,6 +6,8 @@
 
 #include "generated/app_config.hpp"
 #include "generated/connection_page.hpp"
+#include "generated/connection_script.hpp"
+#include "generated/connection_style.hpp"
 #include "generated/default_icon.hpp"
 #include "generated/grant_table.hpp"
 #include "generated/start_page.hpp"
@@ -26,6 +28,8 @@ std::expected<platform::Context, std::string> app_context() {
   context.assets = platform::Assets({
       {"/index.html", "text/html", {generated::start_page, generated::start_page_size}},
       {"/connection.html", "text/html", {generated::connection_page, generated::connection_page_size}},
+      {"/connection.js", "text/javascript", {generated::connection_script, generated::connection_script_size}},
+      {"/connection.css", "text/css", {generated::connection_style, generated::connection_style_size}},
   });
   context.failure_page = "/connection.html";
   context.default_icon = platform::WindowIcon{32, 32, {generated::default_icon, generated::default_icon_size}};
