@@ -22,7 +22,7 @@
   // The document the program was started with, read from the disk as it is now: read-only, and
   // the editor still receives it whole when the server answers again. The program renders it
   // (escaped, with links and images as plain text) in parts of a few MiB; each part comes in
-  // slices, added one per frame so that the page keeps answering while a big one is laid out.
+  // slices, added one per task so that the page keeps answering while a big one comes in.
   const showStartupDocument = async (celdor) => {
     const section = document.getElementById("document");
     const content = document.getElementById("document-content");
@@ -41,7 +41,8 @@
       }
       return `${numbers.format(value)} ${units[unit]}`;
     };
-    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    // Between two slices, the page's input and drawing go first.
+    const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
     let part = 0;
     const load = async () => {
       more.hidden = true;
@@ -51,6 +52,11 @@
         view = await celdor.invoke("view_startup_document", { part });
       } catch (reason) {
         status.textContent = `Le document ne peut pas être affiché : ${String(reason)}`;
+        if (part === 0) {
+          for (const id of ["document-about", "document-facts", "reveal-line"]) document.getElementById(id).hidden = true;
+        } else {
+          more.hidden = false;  // to try again
+        }
         section.hidden = false;
         return;
       }
@@ -69,11 +75,22 @@
         section.hidden = false;
       }
       status.textContent = view.slices.length > 1 ? "Mise en page du document…" : "";
+      let first = null;
       for (const [index, slice] of view.slices.entries()) {
-        content.insertAdjacentHTML("beforeend", slice);
-        if (index + 1 < view.slices.length) await nextFrame();
+        // Each slice in a box of its own, laid out only once it comes near the screen.
+        const holder = document.createElement("div");
+        holder.className = "slice";
+        holder.innerHTML = slice;
+        content.append(holder);
+        first ??= holder;
+        if (index + 1 < view.slices.length) await yieldToPage();
       }
       status.textContent = "";
+      // Asked for with the keyboard or the mouse, the next part is where reading goes on.
+      if (part > 0 && first) {
+        first.tabIndex = -1;
+        first.focus();
+      }
       section.dataset.shownParts = String(part + 1);
       if (view.more) {
         cut.textContent = `Seul le début du document est affiché : ${size(view.shown)} sur ${size(view.total)}.`;
@@ -83,6 +100,12 @@
       } else {
         cut.textContent = view.unread ? `La fin du document, au-delà de ${size(view.shown)}, n'est pas affichée ici.` : "";
         cut.hidden = !view.unread;
+      }
+      // When the first part was on screen (the frame after the one that drew it), for the bench.
+      if (!section.dataset.shownAt) {
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          section.dataset.shownAt = performance.now().toFixed(1);
+        }));
       }
       section.dataset.shown = "true";
     };

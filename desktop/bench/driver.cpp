@@ -7,6 +7,7 @@
 //   celdor-bench --only calls      page calls alone, printed only
 //   celdor-bench --only stalls     the main loop's longest stalls during big documents, printed only
 //   celdor-bench --only startup    start-up and peak memory alone, printed only
+//   celdor-bench --only offline    the start-up document shown by the connection page, printed only
 //
 // Page calls and documents are measured in each program as users run it (page_bench.cpp). They
 // were once measured here, with the application and a bare web view built inside this process,
@@ -34,6 +35,7 @@
 #include "lib/commands/list_dir.hpp"
 #include "lib/files/whole_file_write.hpp"
 #include "main_loop_stalls.hpp"
+#include "offline_view.hpp"
 #include "page_bench.hpp"
 #include "processes.hpp"
 #include "stats.hpp"
@@ -186,12 +188,6 @@ void measure_flush(std::vector<Row>& rows) {
 
 // ---- recovery: how soon the connection page shows, and how soon a killed page is loaded again ----
 
-struct Timing {
-  std::string figure;
-  std::vector<double> runs;
-  std::string target;
-};
-
 constexpr int kRecoveryRuns = 5;
 
 // From the moment the start page leaves for a port where nothing listens until the connection page
@@ -259,7 +255,8 @@ std::string timing_table(const std::vector<Timing>& timings) {
   std::ostringstream out;
   out << "| figure | unit | median (min–max) | target |\n|---|---|---|---|\n";
   for (const auto& timing : timings)
-    out << "| " << timing.figure << " | ms | " << format(summarise(timing.runs), 0) << " | " << timing.target << " |\n";
+    out << "| " << timing.figure << " | " << timing.unit << " | " << format(summarise(timing.runs), timing.decimals)
+        << " | " << timing.target << " |\n";
   return out.str();
 }
 
@@ -311,9 +308,10 @@ std::string loop_ceiling(double calls_per_second) {
 int main(int argc, char** argv) {
   using namespace celdor::bench;
   const std::string only = argc == 3 && std::string(argv[1]) == "--only" ? argv[2] : "";
-  const bool known = only == "pages" || only == "calls" || only == "stalls" || only == "startup";
+  const bool known = only == "pages" || only == "calls" || only == "stalls" || only == "startup" || only == "offline";
   if ((argc != 2 && !known) || !gtk_init_check(nullptr, nullptr)) {
-    std::cerr << "usage: celdor-bench RESULTS.md | celdor-bench --only pages|calls|stalls|startup (with a display)\n";
+    std::cerr
+        << "usage: celdor-bench RESULTS.md | celdor-bench --only pages|calls|stalls|startup|offline (with a display)\n";
     return 2;
   }
   const std::string bin = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path();
@@ -325,6 +323,12 @@ int main(int argc, char** argv) {
     if (only == "pages") measure_documents(rows, program, baseline);
     if (only == "stalls") measure_stalls(rows);
     if (only == "startup") measure_startup(rows, program, baseline);
+    if (only == "offline") {
+      std::vector<Timing> timings;
+      measure_offline_view(timings);
+      std::cout << timing_table(timings);
+      return 0;
+    }
     std::cout << table(rows);
     return 0;
   }
@@ -336,6 +340,7 @@ int main(int argc, char** argv) {
   measure_flush(rows);
   std::vector<Timing> timings;
   measure_recovery(timings);
+  measure_offline_view(timings);
 
   std::ostringstream report;
   report << "# Benchmark results\n\n"
@@ -351,7 +356,8 @@ int main(int argc, char** argv) {
             "durability. Peaks over document size count how many copies "
             "of the document the UI process held at once, above what it held before. "
          << loop_ceiling(loop_alone) << "\n\n"
-         << table(rows) << "\nRecovery, measured in the window itself (a failed run counts as -1):\n\n"
+         << table(rows)
+         << "\nRecovery and the offline view, measured in the window itself (a failed run counts as -1):\n\n"
          << timing_table(timings);
   std::cout << report.str();
   std::ofstream(argv[1]) << report.str();

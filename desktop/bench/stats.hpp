@@ -35,4 +35,13 @@ struct Row {
   int decimals = 1;
 };
 
+// A figure of ours alone, against a target rather than a baseline.
+struct Timing {
+  std::string figure;
+  std::vector<double> runs;
+  std::string target;
+  std::string unit = "ms";
+  int decimals = 0;
+};
+
 }  // namespace celdor::bench

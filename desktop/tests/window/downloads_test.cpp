@@ -487,21 +487,7 @@ TEST_F(Downloads, NamesAreDecodedAsBrowsersDo) {
 
 TEST_F(Downloads, TheSavedNoticeSitsAtTheFootOffersToShowTheFileAndGoesWithEscape) {
   PrivateSessionBus bus;
-  std::vector<std::string> shown;
-  BusService file_manager(bus.address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                          R"(<interface name="org.freedesktop.FileManager1">
-                               <method name="ShowItems">
-                                 <arg type="as" name="uris" direction="in"/>
-                                 <arg type="s" name="startup_id" direction="in"/>
-                               </method>
-                             </interface>)",
-                          [&](const std::string&, GVariant* parameters) -> GVariant* {
-                            const char** uris = nullptr;
-                            g_variant_get(parameters, "(^a&ss)", &uris, nullptr);
-                            for (const char** uri = uris; *uri; ++uri) shown.emplace_back(*uri);
-                            g_free(uris);
-                            return nullptr;
-                          });
+  FakeFileManager file_manager(bus.address());
   const std::string target = chosen_.file("rapport.csv");
   const auto save = [&] {
     click_page(view());
@@ -524,9 +510,9 @@ TEST_F(Downloads, TheSavedNoticeSitsAtTheFootOffersToShowTheFileAndGoesWithEscap
   ASSERT_TRUE(gtk_widget_translate_coordinates(bar, top, 0, 0, &x, &y));
   EXPECT_GT(y, gtk_widget_get_allocated_height(top) / 2) << y;
   ASSERT_TRUE(shown_notice.activate(platform::kShowDownloadInFolder));
-  ASSERT_TRUE(run_until([&] { return !shown.empty(); }, 5s));
+  ASSERT_TRUE(run_until([&] { return !file_manager.shown().empty(); }, 5s));
   const platform::GCharPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
-  EXPECT_EQ(shown, std::vector<std::string>{uri.get()});
+  EXPECT_EQ(file_manager.shown(), std::vector<std::string>{uri.get()});
   EXPECT_EQ(notice(), "");
 
   fs::remove(target);

@@ -102,21 +102,7 @@ TEST_F(Opener, RefusesEveryOtherAddressAndOpensNothing) {
 
 TEST_F(Opener, RevealsItemsThroughTheFileManagerOnTheSessionBus) {
   PrivateSessionBus bus;
-  std::vector<std::string> shown;
-  BusService file_manager(bus.address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                          R"(<interface name="org.freedesktop.FileManager1">
-                               <method name="ShowItems">
-                                 <arg type="as" name="uris" direction="in"/>
-                                 <arg type="s" name="startup_id" direction="in"/>
-                               </method>
-                             </interface>)",
-                          [&](const std::string& method, GVariant* parameters) -> GVariant* {
-                            const char** uris = nullptr;
-                            g_variant_get(parameters, "(^a&ss)", &uris, nullptr);
-                            for (const char** uri = uris; *uri; ++uri) shown.push_back(method + " " + *uri);
-                            g_free(uris);
-                            return nullptr;
-                          });
+  FakeFileManager file_manager(bus.address());
   auto app = start("test.html");
   TempDir files;
   files.write("notes dir/a.md", "a");
@@ -124,8 +110,8 @@ TEST_F(Opener, RevealsItemsThroughTheFileManagerOnTheSessionBus) {
   const auto result = invoke(main_view(*app), "'opener:reveal_item_in_dir'",
                              json({{"paths", {files.file("notes dir/a.md"), files.file("b.md")}}}).dump());
   EXPECT_TRUE(result.ok) << result.value;
-  EXPECT_EQ(shown, (std::vector<std::string>{"ShowItems file://" + files.path() + "/notes%20dir/a.md",
-                                             "ShowItems file://" + files.path() + "/b.md"}));
+  EXPECT_EQ(file_manager.shown(), (std::vector<std::string>{"file://" + files.path() + "/notes%20dir/a.md",
+                                                            "file://" + files.path() + "/b.md"}));
   EXPECT_EQ(launches(0), std::vector<std::string>{});
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 #include <tuple>
 
@@ -13,14 +14,18 @@
 #include "lib/commands/open_from_arg.hpp"
 #include "lib/commands/read_text_file.hpp"
 #include "lib/commands/server_url.hpp"
+#include "lib/commands/startup_document_view.hpp"
 #include "lib/commands/write_text_file.hpp"
 #include "lib/dispatch/answer.hpp"
 #include "lib/dispatch/run_with_args.hpp"
 #include "lib/settings/save_server_url.hpp"
+#include "lib/text/message.hpp"
+#include "lib/text/path_text.hpp"
 #include "platform/bridge/args.hpp"
 #include "platform/connection/certificate_exceptions.hpp"
 #include "platform/connection/load_failures.hpp"
 #include "platform/services/file_chooser.hpp"
+#include "platform/services/opener.hpp"
 #include "platform/services/service.hpp"
 #include "platform/tasks/task_runtime.hpp"
 #include "platform/window/window.hpp"
@@ -49,6 +54,9 @@ void run_as_task(const Host* host, Invoke& call, void (*task)(Invoke&, platform:
 void answer_pick(platform::Responder& responder, std::optional<PickResult> result) {
   if (result) send(responder, std::move(*result));
 }
+
+// reveal_startup_document once the document has gone from its folder.
+constexpr std::string_view kDocumentGone = "Le document {} n'existe plus";
 
 // probe_server from a page that waits for no server.
 constexpr std::string_view kNoServerAwaited = "Aucune adresse du serveur n'est attendue ici";
@@ -122,6 +130,32 @@ constexpr std::array kCommands = {
               send(call.responder, open_from_arg(*state));
             },
             Lane::in_order},
+    Command{"view_startup_document",
+            [](const Host* host, Invoke& call) {
+              auto part = platform::id_arg(call, "part");
+              if (!part) return call.responder.reject(std::move(part.error()));
+              auto state = host ? host->state.get<AppState>() : nullptr;
+              if (!state) return call.responder.resolve_null();
+              // No document has that many parts: a page's number past them names none.
+              const auto within = static_cast<std::size_t>(std::min<std::uint64_t>(*part, kViewedBytes));
+              send(call.responder, view_startup_document(*state, within));
+            },
+            Lane::in_order},
+    Command{"reveal_startup_document",
+            [](const Host* host, Invoke& call) {
+              auto state = host ? host->state.get<AppState>() : nullptr;
+              const auto location = state ? startup_document_location(*state) : std::nullopt;
+              if (!location) return call.responder.resolve_null();
+              if (!g_file_test(location->c_str(), G_FILE_TEST_EXISTS))
+                return call.responder.reject(fill_message(kDocumentGone, {path_text(*location)}));
+              // Shared: the callback is copied where the desktop's answer is awaited.
+              auto responder = std::make_shared<platform::Responder>(std::move(call.responder));
+              platform::reveal_with_desktop({*location}, [responder](std::optional<std::string> failure) {
+                if (failure) responder->reject(std::move(*failure));
+                else responder->resolve_null();
+              });
+            },
+            Lane::main_thread},
     Command{"read_text_file", [](const Host*, Invoke& call) { run_with_args<1>(call, {"path"}, read_text_file); },
             Lane::in_order},
     Command{"write_text_file",

@@ -1,4 +1,4 @@
-// The application's command table: the ten commands pages may call, by exact name.
+// The application's command table: the commands pages may call, by exact name.
 #pragma once
 
 #include <span>
@@ -11,16 +11,11 @@
 
 namespace celdor {
 
-// Takes one call: answers it and returns true, or returns false for a name that is not one of
-// the table's.
 // Handles a command of the program's own and answers it (now or later) and returns true, or
 // returns false, untouched, when the name is not one. Without `host` (no application runs) the
 // commands that need one of its parts answer as when that part has nothing for them.
 bool dispatch(const platform::ServiceHost* host, platform::Invoke& call);
 
-// The commands that touch files (the start-up document, reading, writing, listing, testing a
-// folder, the associations): they run off the main thread, one after another, so that a big
-// document or a slow disk never holds up the window.
 // Where a command runs: on the main thread as it comes, or off it, on a lane of its window's own,
 // each after the one called before it and answered in the same order.
 enum class Lane { main_thread, in_order };

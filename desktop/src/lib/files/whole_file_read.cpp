@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "lib/text/utf8.hpp"
 #include "platform/core/system_error.hpp"
@@ -48,7 +49,7 @@ int read_more(int fd, std::string& text, std::size_t room, bool& filled) {
 
 // Sized from the file's status so that a regular file is read without growing; one byte more lets
 // the end show without a second buffer.
-std::expected<std::string, ReadFailure> read_whole_text_file(const std::string& path) {
+std::expected<FileStart, ReadFailure> read_file_start(const std::string& path, std::size_t limit) {
   const auto failure = [](int error) { return std::unexpected(ReadFailure{error, system_error_text(error)}); };
   if (path.find('\0') != std::string::npos) return std::unexpected(ReadFailure{0, kNulInPathText});
   // Non-blocking, so that a pipe without a writer cannot hold up the window at the open.
@@ -61,15 +62,31 @@ std::expected<std::string, ReadFailure> read_whole_text_file(const std::string& 
   // may never end (/dev/zero).
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return failure(EINVAL);
 
+  FileStart start;
+  start.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  start.modified_ms = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+  // One byte past the limit tells a file that goes on from one that ends there.
+  const std::size_t wanted = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
   std::size_t room = kMinimumRoom;
-  if (S_ISREG(status.st_mode) && status.st_size > 0) room = static_cast<std::size_t>(status.st_size) + 1;
+  if (start.size > 0) room = static_cast<std::size_t>(std::min<std::uint64_t>(start.size, wanted - 1)) + 1;
 
-  std::string text;
-  for (bool filled = true; filled; room = std::max(text.size(), kMinimumRoom)) {
+  std::string& text = start.bytes;
+  for (bool filled = true; filled && text.size() < wanted;
+       room = std::min(std::max(text.size(), kMinimumRoom), wanted - text.size())) {
     if (int error = read_more(fd.get(), text, room, filled)) return failure(error);
   }
-  if (!is_utf8(text)) return std::unexpected(ReadFailure{0, kInvalidUtf8Text});
-  return text;
+  if (text.size() > limit) {
+    text.resize(limit);
+    start.whole = false;
+  }
+  return start;
+}
+
+std::expected<std::string, ReadFailure> read_whole_text_file(const std::string& path) {
+  auto start = read_file_start(path, std::numeric_limits<std::size_t>::max());
+  if (!start) return std::unexpected(std::move(start.error()));
+  if (!is_utf8(start->bytes)) return std::unexpected(ReadFailure{0, kInvalidUtf8Text});
+  return std::move(start->bytes);
 }
 
 }  // namespace celdor

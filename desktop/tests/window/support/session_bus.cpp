@@ -149,4 +149,20 @@ void BusService::on_call(GDBusConnection*, const char*, const char*, const char*
   g_dbus_method_invocation_return_value(invocation, self->handler_(method, parameters));
 }
 
+FakeFileManager::FakeFileManager(const std::string& bus_address)
+    : service_(bus_address, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+               R"(<interface name="org.freedesktop.FileManager1">
+                    <method name="ShowItems">
+                      <arg type="as" name="uris" direction="in"/>
+                      <arg type="s" name="startup_id" direction="in"/>
+                    </method>
+                  </interface>)",
+               [this](const std::string&, GVariant* parameters) -> GVariant* {
+                 const char** uris = nullptr;
+                 g_variant_get(parameters, "(^a&ss)", &uris, nullptr);
+                 for (const char** uri = uris; *uri; ++uri) shown_.emplace_back(*uri);
+                 g_free(uris);
+                 return nullptr;
+               }) {}
+
 }  // namespace celdor::test

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/harness.hpp"
 
@@ -60,6 +61,18 @@ class BusService {
   std::string path_;
   guint registration_ = 0;
   Handler handler_;
+};
+
+// The desktop's file manager (org.freedesktop.FileManager1), noting the URIs each ShowItems call
+// asks it to show, in order.
+class FakeFileManager {
+ public:
+  explicit FakeFileManager(const std::string& bus_address);
+  const std::vector<std::string>& shown() const { return shown_; }
+
+ private:
+  std::vector<std::string> shown_;
+  BusService service_;
 };
 
 }  // namespace celdor::test
