@@ -21,11 +21,13 @@
 
   // The document the program was started with, read from the disk as it is now: read-only, and
   // the editor still receives it whole when the server answers again. The program renders it
-  // (escaped, with links and images as plain text) in parts of a few MiB; each part comes in
-  // slices, added one per task so that the page keeps answering while a big one comes in.
+  // (escaped, with links and images as plain text) in parts of a few MiB, each in slices of
+  // whole elements. Laying out a slice costs far more than rendering it, so a slice goes into the
+  // page only as reading comes near it: the first screens at once, the rest as the page scrolls.
   const showStartupDocument = async (celdor) => {
     const section = document.getElementById("document");
     const content = document.getElementById("document-content");
+    const end = document.getElementById("document-end");
     const status = document.getElementById("document-status");
     const cut = document.getElementById("document-cut");
     const more = document.getElementById("document-more");
@@ -41,16 +43,60 @@
       }
       return `${numbers.format(value)} ${units[unit]}`;
     };
-    // Between two slices, the page's input and drawing go first.
+    // Between two runs of slices, the page's input and drawing go first.
     const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
     let part = 0;
+    let view = null;
+    let pending = [];  // the slices of the part shown that are not in the page yet
+    let filling = false;
+    let focusNext = false;  // the next slice begins a part the user asked for
+    const nearTheScreen = () => end.getBoundingClientRect().top < 3 * innerHeight;
+    const partShown = () => {
+      section.dataset.shownParts = String(part + 1);
+      if (view.more) {
+        more.hidden = false;
+        part += 1;
+      }
+    };
+    const fill = async () => {
+      if (filling) return;
+      filling = true;
+      while (pending.length && nearTheScreen()) {
+        const since = performance.now();
+        do {
+          // Each slice in a box of its own, laid out only while it is near the screen.
+          const holder = document.createElement("div");
+          holder.className = "slice";
+          holder.innerHTML = pending.shift();
+          content.append(holder);
+          // Asked for with the keyboard or the mouse, the next part is where reading goes on.
+          if (focusNext) {
+            focusNext = false;
+            holder.tabIndex = -1;
+            holder.focus({ preventScroll: true });
+          }
+        } while (pending.length && performance.now() - since < 8);
+        await yieldToPage();
+      }
+      filling = false;
+      // Once a part, when its last slice is in.
+      if (!pending.length && view && !view.done) {
+        view.done = true;
+        partShown();
+      }
+    };
+    new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) fill();
+    }, { rootMargin: "0px 0px 200% 0px" }).observe(end);
+
     const load = async () => {
       more.hidden = true;
       status.textContent = "Lecture du document…";
-      let view;
       try {
         view = await celdor.invoke("view_startup_document", { part });
       } catch (reason) {
+        view = null;
         status.textContent = `Le document ne peut pas être affiché : ${String(reason)}`;
         if (part === 0) {
           for (const id of ["document-about", "document-facts", "reveal-line"]) document.getElementById(id).hidden = true;
@@ -60,10 +106,8 @@
         section.hidden = false;
         return;
       }
-      if (!view) {
-        status.textContent = "";
-        return;
-      }
+      status.textContent = "";
+      if (!view) return;
       if (part === 0) {
         document.getElementById("document-name").textContent = view.name;
         document.getElementById("document-folder").textContent = view.folder;
@@ -73,35 +117,18 @@
         content.className = view.kind;
         document.body.classList.add("with-document");
         section.hidden = false;
+      } else {
+        focusNext = true;
       }
-      status.textContent = view.slices.length > 1 ? "Mise en page du document…" : "";
-      let first = null;
-      for (const [index, slice] of view.slices.entries()) {
-        // Each slice in a box of its own, laid out only once it comes near the screen.
-        const holder = document.createElement("div");
-        holder.className = "slice";
-        holder.innerHTML = slice;
-        content.append(holder);
-        first ??= holder;
-        if (index + 1 < view.slices.length) await yieldToPage();
-      }
-      status.textContent = "";
-      // Asked for with the keyboard or the mouse, the next part is where reading goes on.
-      if (part > 0 && first) {
-        first.tabIndex = -1;
-        first.focus();
-      }
-      section.dataset.shownParts = String(part + 1);
       if (view.more) {
         cut.textContent = `Seul le début du document est affiché : ${size(view.shown)} sur ${size(view.total)}.`;
-        cut.hidden = false;
-        more.hidden = false;
-        part += 1;
       } else {
         cut.textContent = view.unread ? `La fin du document, au-delà de ${size(view.shown)}, n'est pas affichée ici.` : "";
-        cut.hidden = !view.unread;
       }
-      // When the first part was on screen (the frame after the one that drew it), for the bench.
+      cut.hidden = !cut.textContent;
+      pending = view.slices;
+      await fill();
+      // When the first screens were on screen (the frame after the one that drew them), for the bench.
       if (!section.dataset.shownAt) {
         requestAnimationFrame(() => requestAnimationFrame(() => {
           section.dataset.shownAt = performance.now().toFixed(1);

@@ -36,7 +36,7 @@ struct Shown {
   double longest_stall_ms = -1;
 };
 
-// From the connection page's first paint until its first part of the document is on screen, as
+// From the connection page's first paint until the first screens of the document are drawn, as
 // the page's own clock says, and the longest stall of the main loop from the moment the page is
 // committed until then.
 Shown offline_view_once(const std::string& path) {
@@ -83,7 +83,8 @@ void measure_offline_view(std::vector<Timing>& timings) {
     const std::string name = "document-" + std::to_string(mib) + ".md";
     docs.write(name, markdown_of(mib << 20));
     const std::string size = std::to_string(mib) + " MiB";
-    Timing shown{"offline view: a " + size + " Markdown document shown, from the connection page's first paint",
+    Timing shown{"offline view: the first screens of a " + size +
+                     " Markdown document shown, from the connection page's first paint",
                  {},
                  "≤ 1000 ms"};
     Timing stall{"offline view: longest main-loop stall meanwhile (" + size + ")", {}, "≤ 16 ms", "ms", 1};

@@ -55,12 +55,14 @@ class OfflineView : public ::testing::Test {
     const char* uri = webkit_web_view_get_uri(view());
     return uri ? uri : "";
   }
-  // Once the page says the document is shown, with `parts` parts of it.
+  // Once the page says the document is shown, with `parts` parts of it, read to the end of each as
+  // the user would: the page adds a part's slices as reading comes near them.
   json document_shown(int parts = 1) {
     json found;
     run_until(
         [&] {
-          const auto result = run_script(view(), kShownScript, 2s);
+          const auto result =
+              run_script(view(), std::string("window.scrollTo(0, document.body.scrollHeight);") + kShownScript, 2s);
           found = result.ok ? json::parse(result.value, nullptr, false) : json();
           return found.is_object() && found["parts"] == parts;
         },
@@ -188,9 +190,22 @@ TEST_F(OfflineView, ABigDocumentShowsItsBeginningThenTheRestOnDemandWhileTheWind
         return G_SOURCE_CONTINUE;
       },
       &turns);
+  // First what fills the screen, at once; the rest of the part as the user reads on.
+  std::string on_screen;
+  ASSERT_TRUE(run_until(
+      [&] {
+        const auto shown = run_script(view(),
+                                      "return document.getElementById('document').dataset.shown === 'true'"
+                                      " ? document.getElementById('document-content').textContent : '';",
+                                      2s);
+        on_screen = shown.ok ? json::parse(shown.value).get<std::string>() : "";
+        return !on_screen.empty();
+      },
+      20s));
   const json first = document_shown();
   g_source_remove(ticker);
   ASSERT_TRUE(first.is_object());
+  EXPECT_LT(on_screen.size(), first["text"].get<std::string>().size());
   // A bound for liveness only: how long the loop stalls is the bench's to measure.
   EXPECT_LT(turns.longest, 1'000'000) << "the window stopped answering for " << turns.longest << " µs";
   EXPECT_NE(first["cut"].get<std::string>().find("Seul le début du document est affiché"), std::string::npos)
