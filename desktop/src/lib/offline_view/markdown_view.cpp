@@ -132,9 +132,6 @@ class Renderer {
   void put(std::string_view html) {
     if (std::string* o = out()) o->append(html);
   }
-  void put_text(std::string_view text) {
-    if (std::string* o = out()) append_escaped(*o, text);
-  }
 
   // The end of the text md4c has handed over so far: its pointers point into our buffer, but for
   // a few of its own strings (a line break, indentation), which say nothing of where it is.
@@ -271,9 +268,11 @@ class Renderer {
     return 0;
   }
 
-  int leave_block(MD_BLOCKTYPE type) {
+  int leave_block(MD_BLOCKTYPE left) {
     if (part_.more) return 1;
-    if (type == MD_BLOCK_DOC || open_.empty()) return 0;
+    if (left == MD_BLOCK_DOC || open_.empty()) return 0;
+    // The block this closes is the one opened last, whatever md4c names.
+    const MD_BLOCKTYPE type = open_.back().type;
     close_spans();
     if (type == MD_BLOCK_LI) put_task_mark();  // an empty task item
     put(open_.back().close);
