@@ -167,7 +167,7 @@ inline std::string view_html_problem(std::string_view html) {
     return open.size() >= up ? std::string_view(open[open.size() - up]) : std::string_view();
   };
   std::string fault;  // of the text, which scan hands over without asking
-  const std::string scanned = scan(
+  std::string scanned = scan(
       html,
       [&](const std::string&) {
         const std::string_view in = parent(1);

@@ -116,6 +116,8 @@ TEST(DocumentView, MarkdownBecomesTheViewsOwnTagsOnly) {
       {"*em* **strong** ~~gone~~ `a<b`\n\n> quoted\n\n***\n",
        {"<em>em</em> <strong>strong</strong> <del>gone</del> <code>a&lt;b</code>",
         "<blockquote><p>quoted</p></blockquote><hr>"}, {}},
+      // md4c leaves an emphasis here that it never entered (a permissive autolink took its start).
+      {"a http://127.0.*2* b", {"<p>a <span class=\"link\"", " b</p>"}, {"</em>"}},
       {"$x$ [[wiki]] _under_", {"<p>$x$ [[wiki]] <em>under</em></p>"}, {}},
   };
   // clang-format on

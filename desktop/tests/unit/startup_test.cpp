@@ -90,7 +90,7 @@ TEST(AppContext, CarriesTheProductIdentityWindowAndIcon) {
   EXPECT_EQ(context->default_icon->rgba.size(), 4096u);
 }
 
-TEST(AppContext, ServesTheStartPageTheConnectionPageAndNothingElse) {
+TEST(AppContext, ServesTheStartPageTheConnectionPageWithItsScriptAndStyleAndNothingElse) {
   auto context = app_context();
   ASSERT_TRUE(context.has_value());
   auto page = context->assets.open("/index.html");
@@ -103,10 +103,18 @@ TEST(AppContext, ServesTheStartPageTheConnectionPageAndNothingElse) {
   auto connection = context->assets.open("/connection.html");
   ASSERT_TRUE(connection.has_value()) << connection.error();
   EXPECT_EQ(connection->mime_type, "text/html");
-  EXPECT_NE(connection->bytes.find("Réessayer"), std::string::npos);
+  EXPECT_NE(connection->bytes.find("<script src=\"connection.js\"></script>"), std::string::npos);
+  auto script = context->assets.open("/connection.js");
+  ASSERT_TRUE(script.has_value()) << script.error();
+  EXPECT_EQ(script->mime_type, "text/javascript");
+  EXPECT_NE(script->bytes.find("Réessayer"), std::string::npos);
+  auto style = context->assets.open("/connection.css");
+  ASSERT_TRUE(style.has_value()) << style.error();
+  EXPECT_EQ(style->mime_type, "text/css");
   EXPECT_EQ(context->failure_page, "/connection.html");
-  for (const char* path : {"index.html", "/index.html/", "//index.html", "/INDEX.HTML", "/", "", "/../index.html",
-                           "/%69ndex.html", "/index.html?x=1", "/web/index.html", "/web/connection.html"}) {
+  for (const char* path :
+       {"index.html", "/index.html/", "//index.html", "/INDEX.HTML", "/", "", "/../index.html", "/%69ndex.html",
+        "/index.html?x=1", "/web/index.html", "/web/connection.html", "/connection.JS"}) {
     EXPECT_FALSE(context->assets.open(path).has_value()) << path;
   }
 }

@@ -111,6 +111,7 @@ class Renderer {
     if (!part_.more) {
       // The whole text was read (or md4c gave up, out of memory: what it gave still stands whole).
       if (emitting()) {
+        close_spans();
         close_open(html_);
         if (!html_.empty()) part_.slices.push_back(std::move(html_));
       }
@@ -131,9 +132,6 @@ class Renderer {
   void put(std::string_view html) {
     if (std::string* o = out()) o->append(html);
   }
-  void put_text(std::string_view text) {
-    if (std::string* o = out()) append_escaped(*o, text);
-  }
 
   // The end of the text md4c has handed over so far: its pointers point into our buffer, but for
   // a few of its own strings (a line break, indentation), which say nothing of where it is.
@@ -146,6 +144,7 @@ class Renderer {
 
   // A place where a cut may fall; `inside` when it is within a block rather than after one.
   void safe_point(bool inside) {
+    if (!spans_.empty()) return;
     if (pos_ - part_start_ >= with_slack(limits_.part_bytes, inside)) part_cut_ = true;
     if (emitting() && html_.size() >= with_slack(limits_.slice_bytes, inside)) slice_cut_ = true;
   }
@@ -200,9 +199,20 @@ class Renderer {
     task_mark_ = {};
   }
 
+  // md4c may leave a span it never entered, or not leave one (an emphasis that a permissive
+  // autolink took half of): spans are closed here, in order, and at the end of their block.
+  void close_spans() {
+    while (!spans_.empty()) {
+      put(span_close(spans_.back()));
+      spans_.pop_back();
+    }
+    images_.clear();
+  }
+
   int enter_block(MD_BLOCKTYPE type, void* detail) {
     if (type == MD_BLOCK_DOC) return 0;
     if (!begin_content()) return 1;
+    close_spans();
     if (type != MD_BLOCK_P) put_task_mark();
     Open open{type, {}, {}};
     std::string tag;
@@ -258,9 +268,12 @@ class Renderer {
     return 0;
   }
 
-  int leave_block(MD_BLOCKTYPE type) {
+  int leave_block(MD_BLOCKTYPE left) {
     if (part_.more) return 1;
-    if (type == MD_BLOCK_DOC || open_.empty()) return 0;
+    if (left == MD_BLOCK_DOC || open_.empty()) return 0;
+    // The block this closes is the one opened last, whatever md4c names.
+    const MD_BLOCKTYPE type = open_.back().type;
+    close_spans();
     if (type == MD_BLOCK_LI) put_task_mark();  // an empty task item
     put(open_.back().close);
     open_.pop_back();
@@ -312,11 +325,14 @@ class Renderer {
       }
       default: put("<span>");
     }
+    spans_.push_back(type);
     return 0;
   }
 
   int leave_span(MD_SPANTYPE type) {
     if (part_.more) return 1;
+    if (spans_.empty() || spans_.back() != type) return 0;
+    spans_.pop_back();
     if (type == MD_SPAN_IMG && !images_.empty()) {
       // An image without words shows its address.
       auto [url, mark] = std::move(images_.back());
@@ -363,6 +379,7 @@ class Renderer {
   std::string head_;  // the header of the table being read
   bool in_head_ = false;
   std::vector<Open> open_;
+  std::vector<MD_SPANTYPE> spans_;
   std::vector<std::pair<std::string, std::size_t>> images_;  // address, and where its words begin
   std::string_view task_mark_;
   bool after_nul_ = false;
