@@ -24,18 +24,18 @@ const Caller kEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", 
 // The same page once the window's first page has sent the window there (see server_origin.hpp).
 const Caller kTrustedEditorPage{"main", "main", "https://www.kelvanto.com/celdor.php", PageKind::server};
 
-TEST(GrantTable, Has113GrantsWithTheExpectedCountPerService) {
+TEST(GrantTable, Has115GrantsWithTheExpectedCountPerService) {
   std::map<std::string, int> per_service;
   for (const auto& command : program_acl().granted_commands()) {
     const auto colon = command.find(':');
     ++per_service[colon == std::string::npos ? "program" : command.substr(0, colon)];
   }
   const std::map<std::string, int> expected = {
-      {"program", 16}, {"app", 8},       {"event", 4}, {"path", 8},  {"window", 28}, {"webview", 4},
+      {"program", 18}, {"app", 8},       {"event", 4}, {"path", 8},  {"window", 28}, {"webview", 4},
       {"image", 5},    {"resources", 1}, {"menu", 22}, {"tray", 12}, {"dialog", 3},  {"opener", 2},
   };
   EXPECT_EQ(per_service, expected);
-  EXPECT_EQ(program_acl().granted_commands().size(), 113u);
+  EXPECT_EQ(program_acl().granted_commands().size(), 115u);
 }
 
 TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
@@ -54,9 +54,9 @@ TEST(GrantTable, AdmitsLocalPagesAndTheTrustedServerOfTheMainWindowOnly) {
     EXPECT_TRUE(program_acl().check(command, trusted_in_other_window).empty()) << command;
   }
   // The connection page's own commands: the program's pages of the main window, never a server.
-  const std::set<std::string> local_only = {"describe_server_url",         "save_server_url",
-                                            "use_server_url_for_this_run", "probe_server",
-                                            "describe_certificate",        "trust_certificate"};
+  const std::set<std::string> local_only = {
+      "describe_server_url",  "save_server_url",   "use_server_url_for_this_run", "probe_server",
+      "describe_certificate", "trust_certificate", "view_startup_document",       "reveal_startup_document"};
   for (const auto& command : local_only) {
     const auto grants = program_acl().check(command, kStartPage);
     ASSERT_EQ(grants.size(), 1u) << command;
