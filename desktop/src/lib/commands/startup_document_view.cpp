@@ -18,9 +18,9 @@ std::expected<std::optional<nlohmann::json>, std::string> view_startup_document(
   auto read = read_file_start(*path, kViewedBytes);
   if (!read) return std::unexpected(fill_message(kReadFailed, {*path, read.error().text}));
 
-  const auto location = startup_document_location(state);
-  const platform::GCharPtr name(g_path_get_basename(location->c_str()));
-  const platform::GCharPtr folder(g_path_get_dirname(location->c_str()));
+  const platform::GCharPtr location(g_canonicalize_filename(path->c_str(), nullptr));
+  const platform::GCharPtr name(g_path_get_basename(location.get()));
+  const platform::GCharPtr folder(g_path_get_dirname(location.get()));
   const DocumentKind kind = document_kind(*path);
   ViewPart view = render_document_part(read->bytes, kind, part);
 
