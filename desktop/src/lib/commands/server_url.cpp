@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "lib/build_settings.hpp"
 #include "lib/settings/user_config.hpp"
@@ -40,9 +41,17 @@ std::optional<std::string> from_config_file() {
   return non_empty_trimmed(member->get_ref<const std::string&>());
 }
 
+// The address in force and where it comes from, in order of precedence.
+std::pair<std::string, const char*> chosen_url() {
+  if (auto url = for_this_run()) return {std::move(*url), "run"};
+  if (auto url = from_environment()) return {std::move(*url), "variable"};
+  if (auto url = from_config_file()) return {std::move(*url), "file"};
+  return {std::string(kDefaultServerUrl), "default"};
+}
+
 }  // namespace
 
-std::string get_server_url() { return describe_server_url().url; }
+std::string get_server_url() { return chosen_url().first; }
 
 void set_server_url_for_this_run(std::string url) {
   const std::scoped_lock lock(run_url_mutex);
@@ -50,12 +59,9 @@ void set_server_url_for_this_run(std::string url) {
 }
 
 ServerUrlChoice describe_server_url() {
+  auto [url, source] = chosen_url();
   const char* home = std::getenv("HOME");
-  std::string file = home && is_utf8(home) ? config_file_path(home) : std::string();
-  if (auto url = for_this_run()) return {*url, "run", std::move(file)};
-  if (auto url = from_environment()) return {*url, "variable", std::move(file)};
-  if (auto url = from_config_file()) return {*url, "file", std::move(file)};
-  return {std::string(kDefaultServerUrl), "default", std::move(file)};
+  return {std::move(url), source, home && is_utf8(home) ? config_file_path(home) : std::string()};
 }
 
 }  // namespace celdor

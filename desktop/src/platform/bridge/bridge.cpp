@@ -26,6 +26,7 @@ namespace {
 struct BridgeBinding {
   CallRouter* router;
   Window* window;
+  LastCallerKind caller_kind = {};
 };
 
 // A big answer leaves for a sealed memory file on the thread that gave it, so that the main
@@ -52,8 +53,9 @@ void send_reply(WebKitUserMessage* message, Answer answer) {
   }
   const GBytesPtr bytes = bytes_of(std::move(answer.payload));
   // Floating: the parameters take the payload, the reply the parameters.
-  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE);
-  GVariant* params = g_variant_new("(bb@ay)", answer.ok, answer.is_json, payload);
+  GVariant* members[] = {g_variant_new_boolean(answer.ok), g_variant_new_boolean(answer.is_json),
+                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)};
+  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   webkit_user_message_send_reply(message,
                                  files ? webkit_user_message_new_with_fd_list(protocol::kReply, params, files.get())
                                        : webkit_user_message_new(protocol::kReply, params));
@@ -95,9 +97,9 @@ bool on_asking_message(Window& window, WebKitUserMessage* message) {
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  const auto* binding = static_cast<const BridgeBinding*>(data);
-  if (on_asking_message(*binding->window, message)) return TRUE;
-  if (std::strcmp(webkit_user_message_get_name(message), protocol::kInvoke) != 0) return FALSE;
+  auto* binding = static_cast<BridgeBinding*>(data);
+  if (std::strcmp(webkit_user_message_get_name(message), protocol::kInvoke) != 0)
+    return on_asking_message(*binding->window, message);
 
   auto call = read_call_message(webkit_user_message_get_parameters(message));
   if (!call || !take_body_file(message, *call)) {
@@ -118,7 +120,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       move_big_payload_to_file);
   CallRouter& router = *binding->router;
   const Window& window = *binding->window;
-  const Caller caller{window.label(), window.webview_label(), url, page_kind(url, call->ancestors, window)};
+  const Caller caller{window.label(), window.webview_label(), url,
+                      binding->caller_kind.of(url, call->ancestors, window)};
   auto grants = router.acl().check(command, caller);
   if (const auto& observer = router.call_observer()) observer(command, caller, !grants.empty());
   if (grants.empty()) {

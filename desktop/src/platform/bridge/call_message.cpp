@@ -15,21 +15,20 @@ std::string_view CallMessage::body_bytes() const {
 
 std::optional<CallMessage> read_call_message(GVariant* params) {
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kInvokeType))) return std::nullopt;
+  // Member by member, as their type is known: the strings point into the parameters.
+  const auto member = [params](gsize index) { return GVariantPtr(g_variant_get_child_value(params, index)); };
   CallMessage message;
-  guint64 document = 0;
-  gboolean is_bytes = FALSE;
-  GVariant* body = nullptr;
-  GVariant* ancestors = nullptr;
-  g_variant_get(params, "(&s&s@astb@ay)", &message.command, &message.url, &ancestors, &document, &is_bytes, &body);
-  const GVariantPtr held_ancestors(ancestors);
-  for (gsize i = 0; i < g_variant_n_children(ancestors); ++i) {
-    const char* ancestor = nullptr;
-    g_variant_get_child(ancestors, i, "&s", &ancestor);
-    message.ancestors.emplace_back(ancestor);
-  }
-  message.document = document;
-  message.is_bytes = is_bytes;
-  message.body.reset(body);
+  message.command = g_variant_get_string(member(0).get(), nullptr);
+  message.url = g_variant_get_string(member(1).get(), nullptr);
+  const GVariantPtr ancestors = member(2);
+  const gsize count = g_variant_n_children(ancestors.get());
+  message.ancestors.reserve(count);
+  for (gsize i = 0; i < count; ++i)
+    message.ancestors.emplace_back(
+        g_variant_get_string(GVariantPtr(g_variant_get_child_value(ancestors.get(), i)).get(), nullptr));
+  message.document = g_variant_get_uint64(member(3).get());
+  message.is_bytes = g_variant_get_boolean(member(4).get());
+  message.body = member(5);
   return message;
 }
 
@@ -97,6 +96,8 @@ std::expected<nlohmann::json, std::string> join_string_parts(std::string_view ob
 
 std::expected<Body, std::string> decode_body(bool is_bytes, std::string_view bytes) {
   if (is_bytes) return RawBytes{std::string(bytes)};
+  // What a call without arguments sends: the value is known without parsing it.
+  if (bytes == "{}") return nlohmann::json::object();
   // JSON text never holds a raw NUL: one starts the long strings of an object, sent apart.
   if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
     return join_string_parts(bytes.substr(0, nul), bytes.substr(nul + 1));

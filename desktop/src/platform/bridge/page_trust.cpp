@@ -28,6 +28,19 @@ PageKind page_kind(const AskingDocument& document, const Window& window) {
   return page_kind(document.address, document.ancestors, window);
 }
 
+PageKind LastCallerKind::of(std::string_view address, const std::vector<std::string>& ancestors, const Window& window) {
+  // Everything page_kind reads, compared: the rule itself is never skipped for a new caller.
+  if (kind_ && address == address_ && ancestors == ancestors_ && window.server_origin() == server_ &&
+      window.is_popup() == popup_)
+    return *kind_;
+  kind_ = page_kind(address, ancestors, window);
+  address_ = address;
+  ancestors_ = ancestors;
+  server_ = window.server_origin();
+  popup_ = window.is_popup();
+  return *kind_;
+}
+
 bool page_may(const Acl& acl, const Window& window, const AskingDocument& document, std::string_view command) {
   const Caller caller{window.label(), window.webview_label(), document.address, page_kind(document, window)};
   return !acl.check(command, caller).empty();

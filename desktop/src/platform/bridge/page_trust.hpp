@@ -9,6 +9,7 @@
 
 #include "platform/acl/acl.hpp"
 #include "platform/acl/asking_document.hpp"
+#include "platform/acl/origin.hpp"
 
 namespace celdor::platform {
 
@@ -20,6 +21,20 @@ class Window;
 // every document is anyone else.
 PageKind page_kind(std::string_view address, const std::vector<std::string>& ancestors, const Window& window);
 PageKind page_kind(const AskingDocument& document, const Window& window);
+
+// page_kind for the calls of one window, remembered for the document that called last: the same
+// address held by the same documents, in a window still trusting the same server, is the same kind.
+class LastCallerKind {
+ public:
+  PageKind of(std::string_view address, const std::vector<std::string>& ancestors, const Window& window);
+
+ private:
+  std::optional<PageKind> kind_;
+  std::string address_;
+  std::vector<std::string> ancestors_;
+  std::optional<WebOrigin> server_;
+  bool popup_ = false;
+};
 
 // Whether `document`, in `window`, is granted `command`.
 bool page_may(const Acl& acl, const Window& window, const AskingDocument& document, std::string_view command);

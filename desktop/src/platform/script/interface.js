@@ -1,9 +1,10 @@
 // The page interface's factory. The web-process extension runs it in every frame with its native
-// post(command, args, resolve, reject[, split]); it installs window.celdor and returns
+// post(command, args, resolve, reject, split, document) and an empty object of its own, `none`,
+// which post knows again without reading it; it installs window.celdor and returns
 // deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then
 // the services' scripts) take the place of the @bundles@ line, each in a block of its own, with
 // `celdor`, `invoke`, `callback` and `forget` in scope.
-(function (post) {
+(function (post, none) {
 "use strict";
 const celdor = {};
 // A name with a lone surrogate would lose what follows it on its way as UTF-8: it is refused
@@ -47,8 +48,9 @@ const withoutLongStrings = (args) => {
   return [copy, parts];
 };
 // Handed to post where there is nothing to hand: the engine raises, and reports with a stack trace,
-// an exception for every undefined value a native function is given, even one it then ignores.
-const none = Object.freeze({ __proto__: null });
+// an exception for every undefined value a native function is given, even one it then ignores. As
+// the arguments, it stands for the empty object, sent without being written out as JSON.
+Object.freeze(Object.setPrototypeOf(none, null));
 const invoke = (command, args) => new Promise((resolve, reject) => {
   if (typeof command === "string" && !apply(wellFormed, command, []))
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
@@ -56,9 +58,10 @@ const invoke = (command, args) => new Promise((resolve, reject) => {
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
   // Without long strings the copy goes as the body: the page's getters run once, as before.
-  if (!split) post(command, args === undefined ? none : args, resolve, reject, none);
-  else if (split[1].length === 0) post(command, split[0], resolve, reject, none);
-  else post(command, args, resolve, reject, split);
+  // `document` names the caller: this realm's own, which no page can redefine or shadow.
+  if (!split) post(command, args === undefined ? none : args, resolve, reject, none, document);
+  else if (split[1].length === 0) post(command, split[0], resolve, reject, none, document);
+  else post(command, args, resolve, reject, split, document);
 });
 // Functions the application calls back later (event handlers), by key.
 const callbacks = new Map();

@@ -48,7 +48,9 @@ namespace protocol = celdor::platform::protocol;
 // The interface of one document: where its calls come from and how to reach its handlers.
 struct Document {
   guint64 page_id;
-  GObjectPtr<JSCValue> deliver;  // deliver(handler key, event)
+  GObjectPtr<JSCValue> deliver;              // deliver(handler key, event)
+  GObjectPtr<JSCValue> none;                 // what the interface hands post for a call without arguments
+  celdor::platform::CallerName caller = {};  // who its calls come from, as last read
 };
 
 // What the extension keeps while its web process lives. Made once and never destroyed: the
@@ -115,6 +117,12 @@ bool report_exception(JSCContext* context, const char* what) {
   return true;
 }
 
+std::string_view bytes_view(GBytes* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return {data ? data : "", size};
+}
+
 // A call on its way to the application: how to settle its promise when the answer comes.
 struct PendingCall {
   GObjectPtr<JSCValue> resolve;
@@ -124,6 +132,19 @@ struct PendingCall {
 void settle(JSCValue* function, JSCValue* value) {
   adopt(jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE));  // its result goes at once
   report_exception(jsc_value_get_context(function), "a call's promise could not be settled");
+}
+
+// A short text without a NUL goes to `function` as a C string: the engine makes it a string of the
+// page's at once, with nothing made to hold it on the way.
+bool settle_with_short_text(JSCValue* function, std::string_view text) {
+  constexpr std::size_t kShortText = 4096;
+  if (text.size() > kShortText || text.find('\0') != std::string_view::npos ||
+      !g_utf8_validate_len(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return false;
+  const std::string terminated(text);
+  adopt(jsc_value_function_call(function, G_TYPE_STRING, terminated.c_str(), G_TYPE_NONE));  // its result goes at once
+  report_exception(jsc_value_get_context(function), "a call's promise could not be settled");
+  return true;
 }
 
 void reject_with(JSCValue* reject, std::string_view message) {
@@ -156,16 +177,18 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
   GErrorPtr error(raw_error);
   GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kReplyType))) {
+  // Read in place: two booleans, a byte each, then the payload, which as the last member needs no
+  // framing offset, so that nothing is copied or made for the members.
+  GBytesPtr whole(params ? g_variant_get_data_as_bytes(params) : nullptr);
+  gsize length = 0;
+  const auto* members = whole ? static_cast<const guint8*>(g_bytes_get_data(whole.get(), &length)) : nullptr;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kReplyType)) || length < 2) {
     reject_with(call->reject.get(), error ? error->message : "malformed answer from the application");
     return;
   }
-  gboolean resolved = FALSE, is_json = FALSE;
-  GVariant* raw_payload = nullptr;
-  g_variant_get(params, "(bb@ay)", &resolved, &is_json, &raw_payload);
-  GVariantPtr payload(raw_payload);
-  GBytesPtr bytes = g_variant_get_size(payload.get()) == 0 ? mapped_payload(reply.get()) : nullptr;
-  if (!bytes) bytes.reset(g_variant_get_data_as_bytes(payload.get()));
+  const bool resolved = members[0] != 0, is_json = members[1] != 0;
+  GBytesPtr bytes = length == 2 ? mapped_payload(reply.get()) : nullptr;
+  if (!bytes) bytes.reset(g_bytes_new_from_bytes(whole.get(), 2, length - 2));
   JSCContext* context = jsc_value_get_context(call->resolve.get());
   GObjectPtr<JSCValue> value;
   if (is_json) {
@@ -173,6 +196,8 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     const char* text = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     if (size > 0 && text[size - 1] == '\0') value = adopt(jsc_value_new_from_json(context, text));
     report_exception(context, "an answer from the application is not JSON");
+  } else if (settle_with_short_text(resolved ? call->resolve.get() : call->reject.get(), bytes_view(bytes.get()))) {
+    return;
   } else {
     value = adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
   }
@@ -220,12 +245,6 @@ GBytesPtr encode_body(JSCValue* args, gboolean* is_bytes, std::string* error) {
     return nullptr;
   }
   return GBytesPtr(g_bytes_new_take(json.release(), size));
-}
-
-std::string_view bytes_view(GBytes* bytes) {
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  return {data ? data : "", size};
 }
 
 // A big object whose long strings the interface has set apart (split is [copy without them,
@@ -276,9 +295,26 @@ std::expected<celdor::platform::PayloadFile, std::string> write_string_parts(JSC
   return celdor::platform::write_payload_file(pieces);
 }
 
-// post(command, args, resolve, reject[, split]): the one native entry point of the page
-// interface. `split` is `args` with its long strings set apart (see write_string_parts).
-void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, JSCValue* split, gpointer data) {
+// Message members every call may share, made once and only referenced by each message: the two
+// answers to "is the body raw bytes?", and the body of a call without arguments.
+GVariant* shared_boolean(bool value) {
+  static GVariant* const members[] = {g_variant_ref_sink(g_variant_new_boolean(FALSE)),
+                                      g_variant_ref_sink(g_variant_new_boolean(TRUE))};
+  return members[value ? 1 : 0];
+}
+
+GVariant* empty_object_body() {
+  static GVariant* const body =
+      g_variant_ref_sink(g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "{}", 2, sizeof(char)));
+  return body;
+}
+
+// post(command, args, resolve, reject, split, document): the one native entry point of the page
+// interface. `split` is `args` with its long strings set apart (see write_string_parts);
+// `document` is what the interface's own realm reads as `document`, where it runs now: the same
+// document the engine would name for it, as no page can redefine or shadow `document`.
+void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, JSCValue* split, JSCValue* document,
+          gpointer data) {
   const auto* target = static_cast<const PostTarget*>(data);
   // Looked up by identifier: the page may have closed while a script still holds this function.
   WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, target->page_id);
@@ -299,7 +335,11 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     }
     body_file = std::move(*parts_file);
   }
-  if (!body_file) {
+  auto known = extension_state->documents.find(target->document);
+  Document* own = known != extension_state->documents.end() ? &known->second : nullptr;
+  // A call without arguments sends the empty object, as JSON would write it.
+  const bool no_arguments = !body_file && own && args == own->none.get();
+  if (!body_file && !no_arguments) {
     std::string error;
     body = encode_body(args, &is_bytes, &error);
     if (!body) {
@@ -316,13 +356,14 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     return;
   }
   std::size_t too_long = 0;
-  const auto caller = calling_document(&too_long);
+  celdor::platform::CallerName read_once;
+  const auto caller = (own ? own->caller : read_once).of(document, &too_long);
   if (!caller) {
     reject_with(reject, celdor::platform::address_too_long_message(too_long));
     return;
   }
   // A big body goes in a sealed memory file, the message carrying an empty one.
-  if (!body_file && g_bytes_get_size(body.get()) >= celdor::platform::kInlinePayloadBytes)
+  if (body && g_bytes_get_size(body.get()) >= celdor::platform::kInlinePayloadBytes)
     body_file = celdor::platform::write_payload_file(bytes_view(body.get()));
   GObjectPtr<GUnixFDList> files;
   if (body_file) {
@@ -330,11 +371,16 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
     body.reset(g_bytes_new_static("", 0));
   }
-  // Floating, each taken by the next: the body's variant by the parameters, those by the message,
-  // and the message by the send.
-  GVariant* params = g_variant_new("(s@s@astb@ay)", name.c_str(), celdor::platform::address_variant(*caller),
-                                   celdor::platform::ancestors_variant(*caller), target->document, is_bytes,
-                                   g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE));
+  // Floating, each taken by the next: the members by the parameters (the caller's own, which are
+  // not, only referenced), those by the message, and the message by the send.
+  GVariant* members[] = {
+      g_variant_new_string(name.c_str()),
+      caller->address,
+      caller->ancestors,
+      g_variant_new_uint64(target->document),
+      shared_boolean(is_bytes),
+      no_arguments ? empty_object_body() : g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE)};
+  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
                                      : webkit_user_message_new(protocol::kInvoke, params);
   auto call = std::make_unique<PendingCall>(retain(resolve), retain(reject));
@@ -419,16 +465,18 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
   // The function owns its target, which goes when the engine collects it.
   auto [post_target, drop_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
-  auto post_function =
-      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target, G_TYPE_NONE, 5,
-                                   JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  auto post_function = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target,
+                                                    G_TYPE_NONE, 6, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
+                                                    JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
                                                             "celdor://localhost/interface.js", 1));
   if (jsc_value_is_function(factory.get())) {
-    auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, post_function.get(), G_TYPE_NONE));
+    auto none = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
+    auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, post_function.get(), JSC_TYPE_VALUE,
+                                                 none.get(), G_TYPE_NONE));
     if (deliver && jsc_value_is_function(deliver.get()))
-      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver)};
+      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver), std::move(none)};
   }
   // The same script fails the same way in every document of the process: said once.
   static bool interface_failure_said = false;

@@ -44,9 +44,13 @@ WebKitDOMDocument* running_document() {
   JSCContext* context = jsc_context_get_current();
   if (!context) return nullptr;
   auto value = adopt(jsc_context_get_value(context, "document"));
+  return document_of_value(value.get());
+}
+
+WebKitDOMDocument* document_of_value(JSCValue* value) {
   // A realm whose frame has gone has no document: nothing to ask the engine about.
-  if (!value || !jsc_value_is_object(value.get())) return nullptr;
-  WebKitDOMNode* node = webkit_dom_node_for_js_value(value.get());
+  if (!value || !jsc_value_is_object(value)) return nullptr;
+  WebKitDOMNode* node = webkit_dom_node_for_js_value(value);
   return node && WEBKIT_DOM_IS_DOCUMENT(node) ? WEBKIT_DOM_DOCUMENT(node) : nullptr;
 }
 
@@ -79,6 +83,24 @@ GVariant* ancestors_variant(const DocumentName& name) {
   texts.reserve(name.ancestors.size());
   for (const auto& ancestor : name.ancestors) texts.push_back(ancestor.c_str());
   return g_variant_new_strv(texts.data(), static_cast<gssize>(texts.size()));
+}
+
+std::optional<CallerName::Parts> CallerName::of(JSCValue* document_value, std::size_t* too_long) {
+  WebKitDOMDocument* document = document_of_value(document_value);
+  const GCharPtr url(document ? webkit_dom_document_get_url(document) : nullptr);
+  // The same document at the same address: the same name. While a document lives, what else its
+  // name is made of stays as it was, its frame's place and whether it speaks for a site.
+  if (document && document == document_ && url && url_ == url.get()) return Parts{address_.get(), ancestors_.get()};
+  document_ = nullptr;
+  auto name = document ? name_document(document, too_long) : DocumentName{};
+  if (!name) return std::nullopt;
+  address_ = adopt_variant(address_variant(*name));
+  ancestors_ = adopt_variant(ancestors_variant(*name));
+  if (document && url && name->ancestors.empty()) {
+    document_ = document;
+    url_ = url.get();
+  }
+  return Parts{address_.get(), ancestors_.get()};
 }
 
 }  // namespace celdor::platform
