@@ -1,5 +1,5 @@
-// The refusal every caller gets for a command it may not run. Header-only: the web-process
-// extension gives it too, for names no grant can hold.
+// The refusal every caller gets for a command it may not run. The page interface
+// (script/interface.js) gives the same text for names no grant can hold.
 #pragma once
 
 #include <string>

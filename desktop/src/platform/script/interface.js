@@ -1,15 +1,18 @@
 // The page interface's factory. The web-process extension runs it in every frame with its native
-// post(command, args, resolve, reject, split, document) and an empty object of its own, `none`,
-// which post knows again without reading it; it installs window.celdor and returns
+// post(command, args, settle, split, document) and an empty object of its own, `none`, which post
+// knows again without reading it; it installs window.celdor and returns
 // deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then
 // the services' scripts) take the place of the @bundles@ line, each in a block of its own, with
 // `celdor`, `invoke`, `callback` and `forget` in scope.
 (function (post, none) {
 "use strict";
 const celdor = {};
-// A name with a lone surrogate would lose what follows it on its way as UTF-8: it is refused
-// whole here, shown with U+FFFD, by the string functions as they were before any page ran.
+// post takes the name as UTF-8 up to a NUL: a name that is not a string, or one that would not come
+// whole (a NUL ends it, a lone surrogate loses what follows it), is refused here, whole (a lone
+// surrogate shown as U+FFFD), by the string functions as they were before any page ran. No granted
+// name holds one.
 const apply = Reflect.apply, wellFormed = String.prototype.isWellFormed, toWellFormed = String.prototype.toWellFormed;
+const includes = String.prototype.includes;
 const keys = Object.keys, defineProperty = Object.defineProperty, prototypeOf = Object.getPrototypeOf;
 const objectPrototype = Object.prototype;
 // A string this long goes beside its object as UTF-8, rather than escaped as JSON and parsed back:
@@ -52,16 +55,19 @@ const withoutLongStrings = (args) => {
 // the arguments, it stands for the empty object, sent without being written out as JSON.
 Object.freeze(Object.setPrototypeOf(none, null));
 const invoke = (command, args) => new Promise((resolve, reject) => {
-  if (typeof command === "string" && !apply(wellFormed, command, []))
+  if (typeof command !== "string") return reject("the command name must be a string");
+  if (!apply(wellFormed, command, []))
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
+  if (apply(includes, command, ["\0"])) return reject("Command " + command + " not allowed by ACL");
+  const settle = (ok, value) => (ok ? resolve : reject)(value);
   let split;
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
   // Without long strings the copy goes as the body: the page's getters run once, as before.
   // `document` names the caller: this realm's own, which no page can redefine or shadow.
-  if (!split) post(command, args === undefined ? none : args, resolve, reject, none, document);
-  else if (split[1].length === 0) post(command, split[0], resolve, reject, none, document);
-  else post(command, args, resolve, reject, split, document);
+  if (!split) post(command, args === undefined ? none : args, settle, none, document);
+  else if (split[1].length === 0) post(command, split[0], settle, none, document);
+  else post(command, args, settle, split, document);
 });
 // Functions the application calls back later (event handlers), by key.
 const callbacks = new Map();

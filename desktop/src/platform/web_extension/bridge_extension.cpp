@@ -24,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/acl/not_allowed.hpp"
 #include "platform/bridge/call_limits.hpp"
 #include "platform/bridge/payload_file.hpp"
 #include "platform/core/glib_data.hpp"
@@ -123,34 +122,43 @@ std::string_view bytes_view(GBytes* bytes) {
   return {data ? data : "", size};
 }
 
-// A call on its way to the application: how to settle its promise when the answer comes.
+// A call on its way to the application: how to settle its promise when the answer comes, through
+// the interface's settle(ok, value), which resolves it or rejects it.
 struct PendingCall {
-  GObjectPtr<JSCValue> resolve;
-  GObjectPtr<JSCValue> reject;
+  GObjectPtr<JSCValue> settle;
 };
 
-void settle(JSCValue* function, JSCValue* value) {
-  adopt(jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE));  // its result goes at once
-  report_exception(jsc_value_get_context(function), "a call's promise could not be settled");
+void settle_call(JSCValue* settle, bool ok, JSCValue* value) {
+  adopt(jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, JSC_TYPE_VALUE, value,
+                                G_TYPE_NONE));  // its result goes at once
+  report_exception(jsc_value_get_context(settle), "a call's promise could not be settled");
 }
 
-// A short text without a NUL goes to `function` as a C string: the engine makes it a string of the
+// A short text without a NUL goes to the page as a C string: the engine makes it a string of the
 // page's at once, with nothing made to hold it on the way.
-bool settle_with_short_text(JSCValue* function, std::string_view text) {
+bool settle_call_with_short_text(JSCValue* settle, bool ok, std::string_view text) {
   constexpr std::size_t kShortText = 4096;
   if (text.size() > kShortText || text.find('\0') != std::string_view::npos ||
       !g_utf8_validate_len(text.data(), static_cast<gssize>(text.size()), nullptr))
     return false;
   const std::string terminated(text);
-  adopt(jsc_value_function_call(function, G_TYPE_STRING, terminated.c_str(), G_TYPE_NONE));  // its result goes at once
-  report_exception(jsc_value_get_context(function), "a call's promise could not be settled");
+  adopt(jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING, terminated.c_str(),
+                                G_TYPE_NONE));  // its result goes at once
+  report_exception(jsc_value_get_context(settle), "a call's promise could not be settled");
   return true;
 }
 
-void reject_with(JSCValue* reject, std::string_view message) {
+// Settles with `text` as a string of the page's, made from the bytes as they are.
+void settle_call_with_text(JSCValue* settle, bool ok, GBytes* text) {
+  if (settle_call_with_short_text(settle, ok, bytes_view(text))) return;
+  auto value = adopt(jsc_value_new_string_from_bytes(jsc_value_get_context(settle), text));
+  settle_call(settle, ok, value.get());
+}
+
+void reject_with(JSCValue* settle, std::string_view message) {
+  if (settle_call_with_short_text(settle, false, message)) return;
   GBytesPtr bytes(g_bytes_new(message.data(), message.size()));
-  auto value = adopt(jsc_value_new_string_from_bytes(jsc_value_get_context(reject), bytes.get()));
-  settle(reject, value.get());
+  settle_call_with_text(settle, false, bytes.get());
 }
 
 // A big answer's bytes, mapped from the sealed memory file that came with it; null when there is
@@ -183,28 +191,22 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   gsize length = 0;
   const auto* members = whole ? static_cast<const guint8*>(g_bytes_get_data(whole.get(), &length)) : nullptr;
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kReplyType)) || length < 2) {
-    reject_with(call->reject.get(), error ? error->message : "malformed answer from the application");
+    reject_with(call->settle.get(), error ? error->message : "malformed answer from the application");
     return;
   }
   const bool resolved = members[0] != 0, is_json = members[1] != 0;
   GBytesPtr bytes = length == 2 ? mapped_payload(reply.get()) : nullptr;
   if (!bytes) bytes.reset(g_bytes_new_from_bytes(whole.get(), 2, length - 2));
-  JSCContext* context = jsc_value_get_context(call->resolve.get());
+  if (!is_json) return settle_call_with_text(call->settle.get(), resolved, bytes.get());
+  JSCContext* context = jsc_value_get_context(call->settle.get());
+  const std::string_view text = bytes_view(bytes.get());
   GObjectPtr<JSCValue> value;
-  if (is_json) {
-    gsize size = 0;
-    const char* text = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    if (size > 0 && text[size - 1] == '\0') value = adopt(jsc_value_new_from_json(context, text));
-    report_exception(context, "an answer from the application is not JSON");
-  } else if (settle_with_short_text(resolved ? call->resolve.get() : call->reject.get(), bytes_view(bytes.get()))) {
-    return;
-  } else {
-    value = adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
-  }
+  if (!text.empty() && text.back() == '\0') value = adopt(jsc_value_new_from_json(context, text.data()));
+  report_exception(context, "an answer from the application is not JSON");
   if (value) {
-    settle(resolved ? call->resolve.get() : call->reject.get(), value.get());
+    settle_call(call->settle.get(), resolved, value.get());
   } else {
-    reject_with(call->reject.get(), "malformed answer from the application");
+    reject_with(call->settle.get(), "malformed answer from the application");
   }
 }
 
@@ -309,20 +311,17 @@ GVariant* empty_object_body() {
   return body;
 }
 
-// post(command, args, resolve, reject, split, document): the one native entry point of the page
-// interface. `split` is `args` with its long strings set apart (see write_string_parts);
-// `document` is what the interface's own realm reads as `document`, where it runs now: the same
-// document the engine would name for it, as no page can redefine or shadow `document`.
-void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject, JSCValue* split, JSCValue* document,
-          gpointer data) {
+// post(command, args, settle, split, document): the one native entry point of the page interface.
+// `command` comes as UTF-8 up to a NUL: the interface has refused, whole, every name that is not a
+// string or that would not come whole. `settle(ok, value)` ends the call; `split` is `args` with
+// its long strings set apart (see write_string_parts); `document` is what the interface's own
+// realm reads as `document`, where it runs now: the same document the engine would name for it,
+// as no page can redefine or shadow `document`.
+void post(const char* command, JSCValue* args, JSCValue* settle, JSCValue* split, JSCValue* document, gpointer data) {
   const auto* target = static_cast<const PostTarget*>(data);
   // Looked up by identifier: the page may have closed while a script still holds this function.
   WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, target->page_id);
-  if (!page || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
-  if (!jsc_value_is_string(command)) {
-    reject_with(reject, "the command name must be a string");
-    return;
-  }
+  if (!page || !command || !jsc_value_is_function(settle)) return;
 
   gboolean is_bytes = FALSE;
   GBytesPtr body;
@@ -330,7 +329,7 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   if (jsc_value_is_array(split)) {
     auto parts_file = write_string_parts(split);
     if (!parts_file) {
-      reject_with(reject, parts_file.error());
+      reject_with(settle, parts_file.error());
       return;
     }
     body_file = std::move(*parts_file);
@@ -343,23 +342,15 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
     std::string error;
     body = encode_body(args, &is_bytes, &error);
     if (!body) {
-      reject_with(reject, error);
+      reject_with(settle, error);
       return;
     }
-  }
-  GBytesPtr name_bytes(jsc_value_to_string_as_bytes(command));
-  const std::string name(bytes_view(name_bytes.get()));
-  // The message carries the name as a C string, which would end it at a NUL: "x\0y" would be taken
-  // for "x". No granted name holds a NUL, so such a call is refused here, its name kept whole.
-  if (name.find('\0') != std::string::npos) {
-    reject_with(reject, celdor::platform::not_allowed_message(name));
-    return;
   }
   std::size_t too_long = 0;
   celdor::platform::CallerName read_once;
   const auto caller = (own ? own->caller : read_once).of(document, &too_long);
   if (!caller) {
-    reject_with(reject, celdor::platform::address_too_long_message(too_long));
+    reject_with(settle, celdor::platform::address_too_long_message(too_long));
     return;
   }
   // A big body goes in a sealed memory file, the message carrying an empty one.
@@ -374,7 +365,7 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   // Floating, each taken by the next: the members by the parameters (the caller's own, which are
   // not, only referenced), those by the message, and the message by the send.
   GVariant* members[] = {
-      g_variant_new_string(name.c_str()),
+      g_variant_new_string(command),
       caller->address,
       caller->ancestors,
       g_variant_new_uint64(target->document),
@@ -383,7 +374,7 @@ void post(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
                                      : webkit_user_message_new(protocol::kInvoke, params);
-  auto call = std::make_unique<PendingCall>(retain(resolve), retain(reject));
+  auto call = std::make_unique<PendingCall>(retain(settle));
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
                                        celdor::platform::callback_data(std::move(call)));
 }
@@ -465,9 +456,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
   // The function owns its target, which goes when the engine collects it.
   auto [post_target, drop_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
-  auto post_function = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target,
-                                                    G_TYPE_NONE, 6, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-                                                    JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  auto post_function =
+      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target, G_TYPE_NONE, 5,
+                                   G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
                                                             "celdor://localhost/interface.js", 1));
