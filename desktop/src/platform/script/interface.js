@@ -1,10 +1,10 @@
 // The page interface's factory. The web-process extension runs it in every frame with its native
-// post(command, args, settle, split, document) and an empty object of its own, `none`, which post
-// knows again without reading it; it installs window.celdor and returns
+// post(command, args, settle, split, document) and postEmpty(command, settle, document), for a
+// call without arguments; it installs window.celdor and returns
 // deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then
 // the services' scripts) take the place of the @bundles@ line, each in a block of its own, with
 // `celdor`, `invoke`, `callback` and `forget` in scope.
-(function (post, none) {
+(function (post, postEmpty) {
 "use strict";
 const celdor = {};
 // post takes the name as UTF-8 up to a NUL: a name that is not a string, or one that would not come
@@ -51,21 +51,21 @@ const withoutLongStrings = (args) => {
   return [copy, parts];
 };
 // Handed to post where there is nothing to hand: the engine raises, and reports with a stack trace,
-// an exception for every undefined value a native function is given, even one it then ignores. As
-// the arguments, it stands for the empty object, sent without being written out as JSON.
-Object.freeze(Object.setPrototypeOf(none, null));
+// an exception for every undefined value a native function is given, even one it then ignores.
+const none = Object.freeze({ __proto__: null });
 const invoke = (command, args) => new Promise((resolve, reject) => {
   if (typeof command !== "string") return reject("the command name must be a string");
   if (!apply(wellFormed, command, []))
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
   if (apply(includes, command, ["\0"])) return reject("Command " + command + " not allowed by ACL");
   const settle = (ok, value) => (ok ? resolve : reject)(value);
+  // `document` names the caller: this realm's own, which no page can redefine or shadow.
+  if (args === undefined) return postEmpty(command, settle, document);
   let split;
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
   // Without long strings the copy goes as the body: the page's getters run once, as before.
-  // `document` names the caller: this realm's own, which no page can redefine or shadow.
-  if (!split) post(command, args === undefined ? none : args, settle, none, document);
+  if (!split) post(command, args, settle, none, document);
   else if (split[1].length === 0) post(command, split[0], settle, none, document);
   else post(command, args, settle, split, document);
 });

@@ -48,7 +48,6 @@ namespace protocol = celdor::platform::protocol;
 struct Document {
   guint64 page_id;
   GObjectPtr<JSCValue> deliver;              // deliver(handler key, event)
-  GObjectPtr<JSCValue> none;                 // what the interface hands post for a call without arguments
   celdor::platform::CallerName caller = {};  // who its calls come from, as last read
 };
 
@@ -298,7 +297,8 @@ std::expected<celdor::platform::PayloadFile, std::string> write_string_parts(JSC
 }
 
 // Message members every call may share, made once and only referenced by each message: the two
-// answers to "is the body raw bytes?", and the body of a call without arguments.
+// answers to "is the body raw bytes?", and the body of a call without arguments, the empty object
+// as JSON writes it.
 GVariant* shared_boolean(bool value) {
   static GVariant* const members[] = {g_variant_ref_sink(g_variant_new_boolean(FALSE)),
                                       g_variant_ref_sink(g_variant_new_boolean(TRUE))};
@@ -311,72 +311,95 @@ GVariant* empty_object_body() {
   return body;
 }
 
-// post(command, args, settle, split, document): the one native entry point of the page interface.
-// `command` comes as UTF-8 up to a NUL: the interface has refused, whole, every name that is not a
-// string or that would not come whole. `settle(ok, value)` ends the call; `split` is `args` with
-// its long strings set apart (see write_string_parts); `document` is what the interface's own
-// realm reads as `document`, where it runs now: the same document the engine would name for it,
-// as no page can redefine or shadow `document`.
-void post(const char* command, JSCValue* args, JSCValue* settle, JSCValue* split, JSCValue* document, gpointer data) {
-  const auto* target = static_cast<const PostTarget*>(data);
-  // Looked up by identifier: the page may have closed while a script still holds this function.
-  WebKitWebPage* page = webkit_web_extension_get_page(extension_state->extension, target->page_id);
-  if (!page || !command || !jsc_value_is_function(settle)) return;
-
+// A call's body on its way: raw bytes or JSON text, or the file that holds a big one; none for a
+// call without arguments, which sends the empty object as JSON would write it.
+struct CallBody {
   gboolean is_bytes = FALSE;
-  GBytesPtr body;
-  celdor::platform::PayloadFile body_file;
-  if (jsc_value_is_array(split)) {
-    auto parts_file = write_string_parts(split);
-    if (!parts_file) {
-      reject_with(settle, parts_file.error());
-      return;
-    }
-    body_file = std::move(*parts_file);
-  }
-  auto known = extension_state->documents.find(target->document);
-  Document* own = known != extension_state->documents.end() ? &known->second : nullptr;
-  // A call without arguments sends the empty object, as JSON would write it.
-  const bool no_arguments = !body_file && own && args == own->none.get();
-  if (!body_file && !no_arguments) {
-    std::string error;
-    body = encode_body(args, &is_bytes, &error);
-    if (!body) {
-      reject_with(settle, error);
-      return;
-    }
-  }
+  GBytesPtr bytes;
+  celdor::platform::PayloadFile file;
+};
+
+// Sends `command` from the interface of `target`, with `body`, to the UI process, whose answer
+// `settle` gets; `document` names the caller (see post).
+void send_call(const PostTarget& target, WebKitWebPage* page, const char* command, JSCValue* settle, JSCValue* document,
+               std::optional<CallBody> body) {
+  auto known = extension_state->documents.find(target.document);
   std::size_t too_long = 0;
   celdor::platform::CallerName read_once;
-  const auto caller = (own ? own->caller : read_once).of(document, &too_long);
+  const auto caller =
+      (known != extension_state->documents.end() ? known->second.caller : read_once).of(document, &too_long);
   if (!caller) {
     reject_with(settle, celdor::platform::address_too_long_message(too_long));
     return;
   }
   // A big body goes in a sealed memory file, the message carrying an empty one.
-  if (body && g_bytes_get_size(body.get()) >= celdor::platform::kInlinePayloadBytes)
-    body_file = celdor::platform::write_payload_file(bytes_view(body.get()));
+  if (body && body->bytes && g_bytes_get_size(body->bytes.get()) >= celdor::platform::kInlinePayloadBytes)
+    body->file = celdor::platform::write_payload_file(bytes_view(body->bytes.get()));
   GObjectPtr<GUnixFDList> files;
-  if (body_file) {
-    const int fd = body_file.release();
+  if (body && body->file) {
+    const int fd = body->file.release();
     files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
-    body.reset(g_bytes_new_static("", 0));
+    body->bytes.reset(g_bytes_new_static("", 0));
   }
-  // Floating, each taken by the next: the members by the parameters (the caller's own, which are
-  // not, only referenced), those by the message, and the message by the send.
+  // Floating, each taken by the next: the members by the parameters (the shared ones and the
+  // caller's, which are not, only referenced), those by the message, and the message by the send.
   GVariant* members[] = {
       g_variant_new_string(command),
       caller->address,
       caller->ancestors,
-      g_variant_new_uint64(target->document),
-      shared_boolean(is_bytes),
-      no_arguments ? empty_object_body() : g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE)};
+      g_variant_new_uint64(target.document),
+      shared_boolean(body && body->is_bytes),
+      body ? g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body->bytes.get(), TRUE) : empty_object_body()};
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
                                      : webkit_user_message_new(protocol::kInvoke, params);
   auto call = std::make_unique<PendingCall>(retain(settle));
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
                                        celdor::platform::callback_data(std::move(call)));
+}
+
+// The page of a call's interface, looked up by identifier: the page may have closed while a script
+// still holds the interface.
+WebKitWebPage* page_of(const PostTarget& target) {
+  return webkit_web_extension_get_page(extension_state->extension, target.page_id);
+}
+
+// post(command, args, settle, split, document) and post_empty(command, settle, document), for a call
+// without arguments: the native entry points of the page interface. `command` comes as UTF-8 up
+// to a NUL: the interface has refused, whole, every name that is not a string or that would not
+// come whole. `settle(ok, value)` ends the call; `split` is `args` with its long strings set apart
+// (see write_string_parts); `document` is what the interface's own realm reads as `document`,
+// where it runs now: the same document the engine would name for it, as no page can redefine or
+// shadow `document`.
+void post(const char* command, JSCValue* args, JSCValue* settle, JSCValue* split, JSCValue* document, gpointer data) {
+  const auto& target = *static_cast<const PostTarget*>(data);
+  WebKitWebPage* page = page_of(target);
+  if (!page || !command || !jsc_value_is_function(settle)) return;
+  CallBody body;
+  if (jsc_value_is_array(split)) {
+    auto parts_file = write_string_parts(split);
+    if (!parts_file) {
+      reject_with(settle, parts_file.error());
+      return;
+    }
+    body.file = std::move(*parts_file);
+  }
+  if (!body.file) {
+    std::string error;
+    body.bytes = encode_body(args, &body.is_bytes, &error);
+    if (!body.bytes) {
+      reject_with(settle, error);
+      return;
+    }
+  }
+  send_call(target, page, command, settle, document, std::move(body));
+}
+
+void post_empty(const char* command, JSCValue* settle, JSCValue* document, gpointer data) {
+  const auto& target = *static_cast<const PostTarget*>(data);
+  WebKitWebPage* page = page_of(target);
+  if (!page || !command || !jsc_value_is_function(settle)) return;
+  send_call(target, page, command, settle, document, std::nullopt);
 }
 
 // tell(): the user's gesture reached the running document.
@@ -454,20 +477,23 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   run_plain(own_context.get(), celdor::platform::kWordUnderMenuScript, "celdor://localhost/word-under-menu.js");
   if (!extension.install_interface) return;
 
-  // The function owns its target, which goes when the engine collects it.
+  // Each function owns its target, which goes when the engine collects it.
   auto [post_target, drop_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
   auto post_function =
       adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target, G_TYPE_NONE, 5,
                                    G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  auto [empty_target, drop_empty_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
+  auto post_empty_function =
+      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post_empty), empty_target, drop_empty_target,
+                                   G_TYPE_NONE, 3, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
                                                             "celdor://localhost/interface.js", 1));
   if (jsc_value_is_function(factory.get())) {
-    auto none = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
     auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, post_function.get(), JSC_TYPE_VALUE,
-                                                 none.get(), G_TYPE_NONE));
+                                                 post_empty_function.get(), G_TYPE_NONE));
     if (deliver && jsc_value_is_function(deliver.get()))
-      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver), std::move(none)};
+      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver)};
   }
   // The same script fails the same way in every document of the process: said once.
   static bool interface_failure_said = false;
