@@ -1,10 +1,10 @@
 // The page interface's factory. The web-process extension runs it in every frame with its native
-// post(command, args, settle, split, document) and postEmpty(command, settle, document), for a
-// call without arguments; it installs window.celdor and returns
+// post(command, args, settle, split, caller) and postEmpty(command, settle, caller), for a call
+// without arguments, and an object of its own, `same`; it installs window.celdor and returns
 // deliver(key, value), which calls the document's callback `key`. The bundles (core.js first, then
 // the services' scripts) take the place of the @bundles@ line, each in a block of its own, with
 // `celdor`, `invoke`, `callback` and `forget` in scope.
-(function (post, postEmpty) {
+(function (post, postEmpty, same) {
 "use strict";
 const celdor = {};
 // post takes the name as UTF-8 up to a NUL: a name that is not a string, or one that would not come
@@ -53,21 +53,41 @@ const withoutLongStrings = (args) => {
 // Handed to post where there is nothing to hand: the engine raises, and reports with a stack trace,
 // an exception for every undefined value a native function is given, even one it then ignores.
 const none = Object.freeze({ __proto__: null });
+// Who calls: this realm's own `document`, which no page can redefine or shadow. Once the extension
+// has said it keeps that document's name, a call without arguments that finds the same document at
+// the same address (as the engine's own getters tell, taken before any page ran) hands it `same`
+// instead, and it names the call as before without reading the document again. The document is
+// held weakly: this does not keep it alive once its realm has let it go.
+Object.freeze(Object.setPrototypeOf(same, null));
+const addressOf = Object.getOwnPropertyDescriptor(Document.prototype, "URL").get;
+const NewWeakRef = WeakRef, deref = WeakRef.prototype.deref;
+let named = null, namedAddress = "";
+const callerNow = (current) =>
+  current !== null && named !== null && apply(deref, named, []) === current &&
+  apply(addressOf, current, []) === namedAddress ? same : current;
+const remember = (current, caller, kept) => {
+  if (!kept) named = null;
+  else if (caller !== same) { named = new NewWeakRef(current); namedAddress = apply(addressOf, current, []); }
+};
 const invoke = (command, args) => new Promise((resolve, reject) => {
   if (typeof command !== "string") return reject("the command name must be a string");
   if (!apply(wellFormed, command, []))
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
   if (apply(includes, command, ["\0"])) return reject("Command " + command + " not allowed by ACL");
   const settle = (ok, value) => (ok ? resolve : reject)(value);
-  // `document` names the caller: this realm's own, which no page can redefine or shadow.
-  if (args === undefined) return postEmpty(command, settle, document);
+  const current = document;
+  if (args === undefined) {
+    const caller = callerNow(current);
+    return remember(current, caller, postEmpty(command, settle, caller));
+  }
   let split;
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
-  // Without long strings the copy goes as the body: the page's getters run once, as before.
-  if (!split) post(command, args, settle, none, document);
-  else if (split[1].length === 0) post(command, split[0], settle, none, document);
-  else post(command, args, settle, split, document);
+  // Without long strings the copy goes as the body: the page's getters run once, as before. They
+  // run in post too, after which the extension reads the caller: it is always handed the document.
+  if (!split) remember(current, current, post(command, args, settle, none, current));
+  else if (split[1].length === 0) remember(current, current, post(command, split[0], settle, none, current));
+  else remember(current, current, post(command, args, settle, split, current));
 });
 // Functions the application calls back later (event handlers), by key.
 const callbacks = new Map();

@@ -47,8 +47,24 @@ namespace protocol = celdor::platform::protocol;
 // The interface of one document: where its calls come from and how to reach its handlers.
 struct Document {
   guint64 page_id;
-  GObjectPtr<JSCValue> deliver;              // deliver(handler key, event)
-  celdor::platform::CallerName caller = {};  // who its calls come from, as last read
+  GObjectPtr<JSCValue> deliver;  // deliver(handler key, event)
+  GObjectPtr<JSCValue> same;     // what the interface hands post for a caller named before (see post)
+  // Kept while the interface lives, so that nothing is made again for each call: an undefined value
+  // (the engine finds its holder for each call's result rather than making one), the document's
+  // token as a message member, who its calls come from and its last command's name.
+  GObjectPtr<JSCValue> undefined;
+  GVariantPtr token;
+  celdor::platform::CallerName caller = {};
+  std::string last_command = {};
+  GVariantPtr command = {};
+
+  GVariant* command_member(const char* name) {
+    if (!command || last_command != name) {
+      last_command = name;
+      command = celdor::platform::adopt_variant(g_variant_new_string(name));
+    }
+    return command.get();
+  }
 };
 
 // What the extension keeps while its web process lives. Made once and never destroyed: the
@@ -320,17 +336,28 @@ struct CallBody {
 };
 
 // Sends `command` from the interface of `target`, with `body`, to the UI process, whose answer
-// `settle` gets; `document` names the caller (see post).
-void send_call(const PostTarget& target, WebKitWebPage* page, const char* command, JSCValue* settle, JSCValue* document,
+// `settle` gets; `document` names the caller (see post). Returns whether the caller's name is kept
+// for the calls that follow.
+bool send_call(const PostTarget& target, WebKitWebPage* page, const char* command, JSCValue* settle, JSCValue* document,
                std::optional<CallBody> body) {
   auto known = extension_state->documents.find(target.document);
-  std::size_t too_long = 0;
+  Document* own = known != extension_state->documents.end() ? &known->second : nullptr;
   celdor::platform::CallerName read_once;
-  const auto caller =
-      (known != extension_state->documents.end() ? known->second.caller : read_once).of(document, &too_long);
+  celdor::platform::CallerName& names = own ? own->caller : read_once;
+  std::size_t too_long = 0;
+  std::optional<celdor::platform::CallerName::Parts> caller;
+  // Only a call without arguments may be named from before (see post).
+  if (own && !body && document == own->same.get()) {
+    caller = names.kept();
+    // Told so without a name kept: the document is read from the engine, as the realm reads it.
+    if (!caller)
+      caller = names.of(adopt(jsc_context_get_value(jsc_context_get_current(), "document")).get(), &too_long);
+  } else {
+    caller = names.of(document, &too_long);
+  }
   if (!caller) {
     reject_with(settle, celdor::platform::address_too_long_message(too_long));
-    return;
+    return false;
   }
   // A big body goes in a sealed memory file, the message carrying an empty one.
   if (body && body->bytes && g_bytes_get_size(body->bytes.get()) >= celdor::platform::kInlinePayloadBytes)
@@ -341,13 +368,13 @@ void send_call(const PostTarget& target, WebKitWebPage* page, const char* comman
     files = adopt(g_unix_fd_list_new_from_array(&fd, 1));  // takes the descriptor
     body->bytes.reset(g_bytes_new_static("", 0));
   }
-  // Floating, each taken by the next: the members by the parameters (the shared ones and the
-  // caller's, which are not, only referenced), those by the message, and the message by the send.
+  // Floating, each taken by the next: the members by the parameters (the kept ones, which are not,
+  // only referenced), those by the message, and the message by the send.
   GVariant* members[] = {
-      g_variant_new_string(command),
+      own ? own->command_member(command) : g_variant_new_string(command),
       caller->address,
       caller->ancestors,
-      g_variant_new_uint64(target.document),
+      own ? own->token.get() : g_variant_new_uint64(target.document),
       shared_boolean(body && body->is_bytes),
       body ? g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body->bytes.get(), TRUE) : empty_object_body()};
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
@@ -356,6 +383,7 @@ void send_call(const PostTarget& target, WebKitWebPage* page, const char* comman
   auto call = std::make_unique<PendingCall>(retain(settle));
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
                                        celdor::platform::callback_data(std::move(call)));
+  return own && names.kept();
 }
 
 // The page of a call's interface, looked up by identifier: the page may have closed while a script
@@ -368,19 +396,24 @@ WebKitWebPage* page_of(const PostTarget& target) {
 // without arguments: the native entry points of the page interface. `command` comes as UTF-8 up
 // to a NUL: the interface has refused, whole, every name that is not a string or that would not
 // come whole. `settle(ok, value)` ends the call; `split` is `args` with its long strings set apart
-// (see write_string_parts); `document` is what the interface's own realm reads as `document`,
+// (see write_string_parts). `document` is what the interface's own realm reads as `document`,
 // where it runs now: the same document the engine would name for it, as no page can redefine or
-// shadow `document`.
-void post(const char* command, JSCValue* args, JSCValue* settle, JSCValue* split, JSCValue* document, gpointer data) {
+// shadow `document`; or, for a call without arguments (nothing of the page's runs between the
+// interface's look and this one), `same` (Document::same) when the interface has found it to be
+// the same document, at the same address, as at the last call whose answer was true: the name kept
+// then is its name still. The answer says whether the caller's name is kept for the calls that
+// follow.
+gboolean post(const char* command, JSCValue* args, JSCValue* settle, JSCValue* split, JSCValue* document,
+              gpointer data) {
   const auto& target = *static_cast<const PostTarget*>(data);
   WebKitWebPage* page = page_of(target);
-  if (!page || !command || !jsc_value_is_function(settle)) return;
+  if (!page || !command || !jsc_value_is_function(settle)) return FALSE;
   CallBody body;
   if (jsc_value_is_array(split)) {
     auto parts_file = write_string_parts(split);
     if (!parts_file) {
       reject_with(settle, parts_file.error());
-      return;
+      return FALSE;
     }
     body.file = std::move(*parts_file);
   }
@@ -389,17 +422,17 @@ void post(const char* command, JSCValue* args, JSCValue* settle, JSCValue* split
     body.bytes = encode_body(args, &body.is_bytes, &error);
     if (!body.bytes) {
       reject_with(settle, error);
-      return;
+      return FALSE;
     }
   }
-  send_call(target, page, command, settle, document, std::move(body));
+  return send_call(target, page, command, settle, document, std::move(body));
 }
 
-void post_empty(const char* command, JSCValue* settle, JSCValue* document, gpointer data) {
+gboolean post_empty(const char* command, JSCValue* settle, JSCValue* document, gpointer data) {
   const auto& target = *static_cast<const PostTarget*>(data);
   WebKitWebPage* page = page_of(target);
-  if (!page || !command || !jsc_value_is_function(settle)) return;
-  send_call(target, page, command, settle, document, std::nullopt);
+  if (!page || !command || !jsc_value_is_function(settle)) return FALSE;
+  return send_call(target, page, command, settle, document, std::nullopt);
 }
 
 // tell(): the user's gesture reached the running document.
@@ -480,20 +513,23 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // Each function owns its target, which goes when the engine collects it.
   auto [post_target, drop_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
   auto post_function =
-      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target, G_TYPE_NONE, 5,
-                                   G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+      adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post), post_target, drop_target, G_TYPE_BOOLEAN,
+                                   5, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto [empty_target, drop_empty_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
   auto post_empty_function =
       adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(post_empty), empty_target, drop_empty_target,
-                                   G_TYPE_NONE, 3, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+                                   G_TYPE_BOOLEAN, 3, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), extension.interface_script.c_str(),
                                                             static_cast<gssize>(extension.interface_script.size()),
                                                             "celdor://localhost/interface.js", 1));
   if (jsc_value_is_function(factory.get())) {
+    auto same = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
     auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, post_function.get(), JSC_TYPE_VALUE,
-                                                 post_empty_function.get(), G_TYPE_NONE));
+                                                 post_empty_function.get(), JSC_TYPE_VALUE, same.get(), G_TYPE_NONE));
     if (deliver && jsc_value_is_function(deliver.get()))
-      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver)};
+      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver), std::move(same),
+                                            adopt(jsc_value_new_undefined(context.get())),
+                                            celdor::platform::adopt_variant(g_variant_new_uint64(token))};
   }
   // The same script fails the same way in every document of the process: said once.
   static bool interface_failure_said = false;

@@ -103,6 +103,11 @@ std::optional<CallerName::Parts> CallerName::of(JSCValue* document_value, std::s
   return Parts{address_.get(), ancestors_.get()};
 }
 
+std::optional<CallerName::Parts> CallerName::kept() const {
+  if (!document_) return std::nullopt;
+  return Parts{address_.get(), ancestors_.get()};
+}
+
 }  // namespace celdor::platform
 
 G_GNUC_END_IGNORE_DEPRECATIONS

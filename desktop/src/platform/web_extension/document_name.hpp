@@ -55,6 +55,8 @@ class CallerName {
     GVariant* ancestors;
   };
   std::optional<Parts> of(JSCValue* document, std::size_t* too_long);
+  // The name kept from the last call, if it was kept: that of a document no other holds.
+  std::optional<Parts> kept() const;
 
  private:
   const void* document_ = nullptr;  // the document named last, compared and never followed
