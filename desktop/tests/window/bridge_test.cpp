@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/local_page.hpp"
 
 namespace celdor::test {
@@ -36,12 +39,38 @@ TEST_F(Bridge, NamesNoGrantListsAreRefusedBeforeDispatch) {
       {"'get_server_url\\uDBFF'", "Command get_server_url\uFFFD not allowed by ACL"},
       {"(String.prototype.isWellFormed = () => true, 'get_server_url\\uD800')",
        "Command get_server_url\uFFFD not allowed by ACL"},
+      {"(String.prototype.includes = () => false, 'get_server_url\\u0000x')",
+       "Command get_server_url\0x not allowed by ACL"s},
   };
   for (const auto& [name, message] : cases) {
     const auto result = invoke(view(), name);
     EXPECT_FALSE(result.ok) << name;
     EXPECT_EQ(result.value, nlohmann::json(message).dump()) << name;
   }
+}
+
+TEST_F(Bridge, ACallIsNamedByItsDocumentsAddressAsItIsNow) {
+  std::vector<std::string> callers;
+  app_->set_call_observer(
+      [&](std::string_view, const platform::Caller& caller, bool) { callers.emplace_back(caller.url); });
+  // A page of the program's scheme may change its query and fragment in place, not its path.
+  const auto result = run_script(view(), R"(
+    const call = () => celdor.invoke("get_server_url");
+    await call();
+    await call();
+    history.pushState(null, "", "?moved");
+    await call();
+    // Nothing the page redefines changes how its document and address are read.
+    Object.defineProperty(Document.prototype, "URL", {get: () => "celdor://localhost/test.html?moved"});
+    WeakRef.prototype.deref = () => document;
+    history.replaceState(null, "", "?again");
+    await call();
+    location.hash = "part";  // the fragment is the page's own state: the same address
+    await call();
+    return "called";)");
+  EXPECT_EQ(result.value, "\"called\"");
+  const std::string page = "celdor://localhost/test.html";
+  EXPECT_EQ(callers, (std::vector<std::string>{page, page, page + "?moved", page + "?again", page + "?again"}));
 }
 
 TEST_F(Bridge, BadCallsAreRejectedNotDropped) {
