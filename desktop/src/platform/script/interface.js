@@ -66,7 +66,7 @@ const callerNow = (current) =>
   current !== null && named !== null && apply(deref, named, []) === current &&
   apply(addressOf, current, []) === namedAddress ? same : current;
 const remember = (current, caller, kept) => {
-  if (!kept) named = null;
+  if (!kept || current === null) named = null;
   else if (caller !== same) { named = new NewWeakRef(current); namedAddress = apply(addressOf, current, []); }
 };
 const invoke = (command, args) => new Promise((resolve, reject) => {
@@ -75,16 +75,17 @@ const invoke = (command, args) => new Promise((resolve, reject) => {
     return reject("Command " + apply(toWellFormed, command, []) + " not allowed by ACL");
   if (apply(includes, command, ["\0"])) return reject("Command " + command + " not allowed by ACL");
   const settle = (ok, value) => (ok ? resolve : reject)(value);
-  const current = document;
   if (args === undefined) {
-    const caller = callerNow(current);
-    return remember(current, caller, postEmpty(command, settle, caller));
+    const current = document, caller = callerNow(current);
+    remember(current, caller, postEmpty(command, settle, caller));
+    return;
   }
   let split;
   // A getter or proxy that throws does so again as the object is sent whole, and is reported as before.
   try { split = withoutLongStrings(args); } catch { split = undefined; }
   // Without long strings the copy goes as the body: the page's getters run once, as before. They
   // run in post too, after which the extension reads the caller: it is always handed the document.
+  const current = document;
   if (!split) remember(current, current, post(command, args, settle, none, current));
   else if (split[1].length === 0) remember(current, current, post(command, split[0], settle, none, current));
   else remember(current, current, post(command, args, settle, split, current));
