@@ -42,6 +42,9 @@ void move_big_payload_to_file(Answer& answer) {
   }
 }
 
+// An answer this short is copied once more into the reply's form rather than made into members.
+constexpr std::size_t kSmallReplyBytes = 4096;
+
 void send_reply(WebKitUserMessage* message, Answer answer) {
   GObjectPtr<GUnixFDList> files;
   if (answer.file) {
@@ -51,11 +54,23 @@ void send_reply(WebKitUserMessage* message, Answer answer) {
     // JSON payloads travel with their terminating NUL so the web process parses them in place.
     answer.payload.push_back('\0');
   }
-  const GBytesPtr bytes = bytes_of(std::move(answer.payload));
-  // Floating: the parameters take the payload, the reply the parameters.
-  GVariant* members[] = {g_variant_new_boolean(answer.ok), g_variant_new_boolean(answer.is_json),
-                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)};
-  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
+  // Floating: the reply takes the parameters.
+  GVariant* params = nullptr;
+  if (answer.payload.size() <= kSmallReplyBytes) {
+    // Written as the protocol's form lays it out (two booleans of a byte each, then the payload,
+    // which as the last member has no framing offset): the engine sends it as it is.
+    std::string whole;
+    whole.reserve(2 + answer.payload.size());
+    whole += static_cast<char>(answer.ok ? 1 : 0);
+    whole += static_cast<char>(answer.is_json ? 1 : 0);
+    whole += answer.payload;
+    params = g_variant_new_from_bytes(G_VARIANT_TYPE(protocol::kReplyType), bytes_of(std::move(whole)).get(), TRUE);
+  } else {
+    const GBytesPtr bytes = bytes_of(std::move(answer.payload));
+    GVariant* members[] = {g_variant_new_boolean(answer.ok), g_variant_new_boolean(answer.is_json),
+                           g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)};
+    params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
+  }
   webkit_user_message_send_reply(message,
                                  files ? webkit_user_message_new_with_fd_list(protocol::kReply, params, files.get())
                                        : webkit_user_message_new(protocol::kReply, params));

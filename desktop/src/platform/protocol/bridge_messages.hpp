@@ -13,7 +13,9 @@ namespace celdor::platform::protocol {
 // bytes, body (empty when it comes as a memory file). Answered by kReply.
 inline constexpr const char* kInvoke = "celdor.invoke";
 inline constexpr const char* kInvokeType = "(ssastbay)";
-// Resolved or rejected, whether the payload is JSON text ending in NUL, payload.
+// Resolved or rejected, whether the payload is JSON text ending in NUL, payload. Laid out as GVariant
+// lays this type out, a byte for each boolean and then the payload's bytes (the last member has no
+// framing offset), which both halves write and read in place.
 inline constexpr const char* kReply = "celdor.reply";
 inline constexpr const char* kReplyType = "(bbay)";
 // To a page: document token, handler key, event as JSON text.
