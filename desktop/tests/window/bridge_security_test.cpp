@@ -104,7 +104,9 @@ TEST_F(BridgeSecurity, ARemoteFrameInsideALocalPageIsRefused) {
   auto app = start("frame-host.html");
   ASSERT_TRUE(wait_for_page(*app, "celdor://localhost/frame-host.html"));
   const auto child = run_script(main_view(*app), "return await window.child;");
-  EXPECT_EQ(child.value, R"({"ok":false,"v":"Command get_server_url not allowed by ACL"})");
+  // The same members in whatever order the engine hands them over, which is not always theirs.
+  EXPECT_EQ(nlohmann::json::parse(child.value),
+            nlohmann::json({{"ok", false}, {"v", "Command get_server_url not allowed by ACL"}}));
   EXPECT_EQ(admitted_->load(), 0);
   EXPECT_TRUE(invoke(main_view(*app), "'get_server_url'").ok);  // the local page itself is admitted
   EXPECT_EQ(admitted_->load(), 1);

@@ -120,6 +120,23 @@ TEST_F(Bridge, ManyCallsAreEachAnsweredOnceInOrder) {
   EXPECT_EQ(result.value, "true");
 }
 
+// What waits on an answer runs as soon as the answer has come (see answer_turn.hpp), and the way it
+// is made to run leaves nothing the page can see: no event it hears, no window.event, no node.
+TEST_F(Bridge, WhatWaitsOnAnAnswerRunsWithNothingOfItSeen) {
+  const auto result = run_script(view(), R"(
+    let heard = 0;
+    for (const target of [window, document])
+      for (const capture of [true, false]) target.addEventListener("celdor-answered", () => { heard++; }, {capture});
+    const nodes = document.getElementsByTagName("*").length;
+    const seen = [];
+    for (let i = 0; i < 3; i++) {
+      seen.push(await celdor.invoke("get_server_url") === "https://editor.example/app", window.event);
+    }
+    try { await celdor.invoke("nope"); } catch (refusal) { seen.push(String(refusal), window.event); }
+    return [heard, document.getElementsByTagName("*").length === nodes, seen];)");
+  EXPECT_EQ(result.value, R"([0,true,[true,null,true,null,true,null,"Command nope not allowed by ACL",null]])");
+}
+
 TEST_F(Bridge, TheInterfaceIsFrozenAndHidden) {
   const auto result = run_script(view(), R"(
     const before = window.celdor.invoke;

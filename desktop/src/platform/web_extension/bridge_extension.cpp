@@ -29,6 +29,7 @@
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
 #include "platform/protocol/bridge_messages.hpp"
+#include "platform/web_extension/answer_turn.hpp"
 #include "platform/web_extension/asking_script.hpp"
 #include "platform/web_extension/document_name.hpp"
 
@@ -57,6 +58,7 @@ struct Document {
   celdor::platform::CallerName caller = {};
   std::string last_command = {};
   GVariantPtr command = {};
+  std::optional<celdor::platform::AnswerTurn> answer_turn = {};  // where what waits on its answers runs
 
   GVariant* command_member(const char* name) {
     if (!command || last_command != name) {
@@ -138,9 +140,10 @@ std::string_view bytes_view(GBytes* bytes) {
 }
 
 // A call on its way to the application: how to settle its promise when the answer comes, through
-// the interface's settle(ok, value), which resolves it or rejects it.
+// the interface's settle(ok, value), which resolves it or rejects it, and the document it came from.
 struct PendingCall {
   GObjectPtr<JSCValue> settle;
+  guint64 document;
 };
 
 void settle_call(JSCValue* settle, bool ok, JSCValue* value) {
@@ -194,35 +197,43 @@ GBytesPtr mapped_payload(WebKitUserMessage* reply) {
   return GBytesPtr(g_bytes_new_with_free_func(bytes.data(), bytes.size(), unmap, mapping));
 }
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  const auto call = celdor::platform::take_callback_data<PendingCall>(data);
-  GError* raw_error = nullptr;
-  auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
-  GErrorPtr error(raw_error);
-  GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+// Settles `call` with what `reply` says.
+void settle_reply(const PendingCall& call, WebKitUserMessage* reply, const GError* error) {
+  JSCValue* settle = call.settle.get();
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
   // Read in place: two booleans, a byte each, then the payload, which as the last member needs no
   // framing offset, so that nothing is copied or made for the members.
   GBytesPtr whole(params ? g_variant_get_data_as_bytes(params) : nullptr);
   gsize length = 0;
   const auto* members = whole ? static_cast<const guint8*>(g_bytes_get_data(whole.get(), &length)) : nullptr;
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kReplyType)) || length < 2) {
-    reject_with(call->settle.get(), error ? error->message : "malformed answer from the application");
-    return;
-  }
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kReplyType)) || length < 2)
+    return reject_with(settle, error ? error->message : "malformed answer from the application");
   const bool resolved = members[0] != 0, is_json = members[1] != 0;
-  GBytesPtr bytes = length == 2 ? mapped_payload(reply.get()) : nullptr;
+  GBytesPtr bytes = length == 2 ? mapped_payload(reply) : nullptr;
   if (!bytes) bytes.reset(g_bytes_new_from_bytes(whole.get(), 2, length - 2));
-  if (!is_json) return settle_call_with_text(call->settle.get(), resolved, bytes.get());
-  JSCContext* context = jsc_value_get_context(call->settle.get());
+  if (!is_json) return settle_call_with_text(settle, resolved, bytes.get());
+  JSCContext* context = jsc_value_get_context(settle);
   const std::string_view text = bytes_view(bytes.get());
   GObjectPtr<JSCValue> value;
   if (!text.empty() && text.back() == '\0') value = adopt(jsc_value_new_from_json(context, text.data()));
   report_exception(context, "an answer from the application is not JSON");
   if (value) {
-    settle_call(call->settle.get(), resolved, value.get());
+    settle_call(settle, resolved, value.get());
   } else {
-    reject_with(call->settle.get(), "malformed answer from the application");
+    reject_with(settle, "malformed answer from the application");
   }
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  const auto call = celdor::platform::take_callback_data<PendingCall>(data);
+  GError* raw_error = nullptr;
+  auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  GErrorPtr error(raw_error);
+  settle_reply(*call, reply.get(), error.get());
+  // What waited on the answer runs now, while the reply is still held: it goes afterwards.
+  auto known = extension_state->documents.find(call->document);
+  if (known == extension_state->documents.end()) return;
+  if (auto& turn = known->second.answer_turn) turn->end();
 }
 
 // The call body: raw bytes for an ArrayBuffer or typed array, JSON text for anything else.
@@ -380,7 +391,7 @@ bool send_call(const PostTarget& target, WebKitWebPage* page, const char* comman
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
                                      : webkit_user_message_new(protocol::kInvoke, params);
-  auto call = std::make_unique<PendingCall>(retain(settle));
+  auto call = std::make_unique<PendingCall>(retain(settle), target.document);
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
                                        celdor::platform::callback_data(std::move(call)));
   return own && names.kept();
@@ -510,6 +521,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   run_plain(own_context.get(), celdor::platform::kWordUnderMenuScript, "celdor://localhost/word-under-menu.js");
   if (!extension.install_interface) return;
 
+  // Readied before the interface's own bundles run, as before any page's.
+  auto answer_turn = celdor::platform::AnswerTurn::install(context.get());
   // Each function owns its target, which goes when the engine collects it.
   auto [post_target, drop_target] = celdor::platform::owned_data(std::make_unique<PostTarget>(target));
   auto post_function =
@@ -527,9 +540,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, post_function.get(), JSC_TYPE_VALUE,
                                                  post_empty_function.get(), JSC_TYPE_VALUE, same.get(), G_TYPE_NONE));
     if (deliver && jsc_value_is_function(deliver.get()))
-      extension.documents[token] = Document{webkit_web_page_get_id(page), std::move(deliver), std::move(same),
-                                            adopt(jsc_value_new_undefined(context.get())),
-                                            celdor::platform::adopt_variant(g_variant_new_uint64(token))};
+      extension.documents[token] = Document{.page_id = webkit_web_page_get_id(page),
+                                            .deliver = std::move(deliver),
+                                            .same = std::move(same),
+                                            .undefined = adopt(jsc_value_new_undefined(context.get())),
+                                            .token = celdor::platform::adopt_variant(g_variant_new_uint64(token)),
+                                            .answer_turn = std::move(answer_turn)};
   }
   // The same script fails the same way in every document of the process: said once.
   static bool interface_failure_said = false;
