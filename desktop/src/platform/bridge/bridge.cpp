@@ -16,6 +16,7 @@
 #include "platform/bridge/payload_file.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/core/variant_types.hpp"
 #include "platform/protocol/bridge_messages.hpp"
 #include "platform/tasks/task_runtime.hpp"
 #include "platform/window/window.hpp"
@@ -159,6 +160,12 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 }  // namespace
 
 void connect_bridge(CallRouter& router, Window& window) {
+  static const bool types_kept = [] {
+    keep_variant_type(protocol::kInvokeType);
+    keep_variant_type(protocol::kReplyType);
+    return true;
+  }();
+  (void)types_kept;
   connect_owned(window.web_view(), "user-message-received", G_CALLBACK(on_user_message),
                 std::make_unique<BridgeBinding>(&router, &window));
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <array>
 #include <cstring>
 #include <expected>
 #include <map>
@@ -28,6 +29,7 @@
 #include "platform/bridge/payload_file.hpp"
 #include "platform/core/glib_data.hpp"
 #include "platform/core/gobject_ptr.hpp"
+#include "platform/core/variant_types.hpp"
 #include "platform/protocol/bridge_messages.hpp"
 #include "platform/web_extension/answer_turn.hpp"
 #include "platform/web_extension/asking_script.hpp"
@@ -59,6 +61,11 @@ struct Document {
   std::string last_command = {};
   GVariantPtr command = {};
   std::optional<celdor::platform::AnswerTurn> answer_turn = {};  // where what waits on its answers runs
+  // The parameters of its last call without arguments, sent again as they are while they would be
+  // made of the same members: the same command's name from the same caller's name, held here so
+  // that none of them goes, and another takes its place, while they are compared.
+  GVariantPtr empty_call = {};
+  std::array<GVariantPtr, 3> empty_call_members = {};
 
   GVariant* command_member(const char* name) {
     if (!command || last_command != name) {
@@ -67,6 +74,8 @@ struct Document {
     }
     return command.get();
   }
+
+  GVariant* empty_call_params(GVariant* command_name, const celdor::platform::CallerName::Parts& caller);
 };
 
 // What the extension keeps while its web process lives. Made once and never destroyed: the
@@ -338,6 +347,19 @@ GVariant* empty_object_body() {
   return body;
 }
 
+GVariant* Document::empty_call_params(GVariant* command_name, const celdor::platform::CallerName::Parts& caller) {
+  const std::array<GVariant*, 3> changing = {command_name, caller.address, caller.ancestors};
+  bool same = static_cast<bool>(empty_call);
+  for (std::size_t i = 0; same && i < changing.size(); ++i) same = empty_call_members[i].get() == changing[i];
+  if (same) return empty_call.get();
+  for (std::size_t i = 0; i < changing.size(); ++i) empty_call_members[i].reset(g_variant_ref(changing[i]));
+  // In the order of protocol::kInvokeType.
+  GVariant* const members[] = {command_name, caller.address,        caller.ancestors,
+                               token.get(),  shared_boolean(false), empty_object_body()};
+  empty_call = celdor::platform::adopt_variant(g_variant_new_tuple(members, G_N_ELEMENTS(members)));
+  return empty_call.get();
+}
+
 // A call's body on its way: raw bytes or JSON text, or the file that holds a big one; none for a
 // call without arguments, which sends the empty object as JSON would write it.
 struct CallBody {
@@ -381,14 +403,19 @@ bool send_call(const PostTarget& target, WebKitWebPage* page, const char* comman
   }
   // Floating, each taken by the next: the members by the parameters (the kept ones, which are not,
   // only referenced), those by the message, and the message by the send.
-  GVariant* members[] = {
-      own ? own->command_member(command) : g_variant_new_string(command),
-      caller->address,
-      caller->ancestors,
-      own ? own->token.get() : g_variant_new_uint64(target.document),
-      shared_boolean(body && body->is_bytes),
-      body ? g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body->bytes.get(), TRUE) : empty_object_body()};
-  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
+  GVariant* params = nullptr;
+  if (own && !body) {
+    params = own->empty_call_params(own->command_member(command), *caller);  // kept, only referenced
+  } else {
+    GVariant* members[] = {
+        own ? own->command_member(command) : g_variant_new_string(command),
+        caller->address,
+        caller->ancestors,
+        own ? own->token.get() : g_variant_new_uint64(target.document),
+        shared_boolean(body && body->is_bytes),
+        body ? g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body->bytes.get(), TRUE) : empty_object_body()};
+    params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
+  }
   WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
                                      : webkit_user_message_new(protocol::kInvoke, params);
   auto call = std::make_unique<PendingCall>(retain(settle), target.document);
@@ -608,6 +635,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   // Never deleted: see Extension; nor is the world, which lives as long as the process.
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
   extension_state = new Extension{extension, install != FALSE, script, webkit_script_world_new(), {}, {}};
+  celdor::platform::keep_variant_type(protocol::kInvokeType);
+  celdor::platform::keep_variant_type(protocol::kReplyType);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
