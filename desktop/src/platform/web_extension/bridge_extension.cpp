@@ -61,10 +61,11 @@ struct Document {
   std::string last_command = {};
   GVariantPtr command = {};
   std::optional<celdor::platform::AnswerTurn> answer_turn = {};  // where what waits on its answers runs
-  // The parameters of its last call without arguments, sent again as they are while they would be
-  // made of the same members: the same command's name from the same caller's name, held here so
-  // that none of them goes, and another takes its place, while they are compared.
-  GVariantPtr empty_call = {};
+  // The message of its last call without arguments, sent again as it is (the engine reads a
+  // message it is handed, it does not take it over) while it would be made of the same members:
+  // the same command's name from the same caller's name, held here so that none of them goes, and
+  // another takes its place, while they are compared.
+  GObjectPtr<WebKitUserMessage> empty_call = {};
   std::array<GVariantPtr, 3> empty_call_members = {};
 
   GVariant* command_member(const char* name) {
@@ -75,7 +76,7 @@ struct Document {
     return command.get();
   }
 
-  GVariant* empty_call_params(GVariant* command_name, const celdor::platform::CallerName::Parts& caller);
+  WebKitUserMessage* empty_call_message(GVariant* command_name, const celdor::platform::CallerName::Parts& caller);
 };
 
 // What the extension keeps while its web process lives. Made once and never destroyed: the
@@ -347,7 +348,8 @@ GVariant* empty_object_body() {
   return body;
 }
 
-GVariant* Document::empty_call_params(GVariant* command_name, const celdor::platform::CallerName::Parts& caller) {
+WebKitUserMessage* Document::empty_call_message(GVariant* command_name,
+                                                const celdor::platform::CallerName::Parts& caller) {
   const std::array<GVariant*, 3> changing = {command_name, caller.address, caller.ancestors};
   bool same = static_cast<bool>(empty_call);
   for (std::size_t i = 0; same && i < changing.size(); ++i) same = empty_call_members[i].get() == changing[i];
@@ -356,7 +358,8 @@ GVariant* Document::empty_call_params(GVariant* command_name, const celdor::plat
   // In the order of protocol::kInvokeType.
   GVariant* const members[] = {command_name, caller.address,        caller.ancestors,
                                token.get(),  shared_boolean(false), empty_object_body()};
-  empty_call = celdor::platform::adopt_variant(g_variant_new_tuple(members, G_N_ELEMENTS(members)));
+  empty_call = celdor::platform::sink(
+      webkit_user_message_new(protocol::kInvoke, g_variant_new_tuple(members, G_N_ELEMENTS(members))));
   return empty_call.get();
 }
 
@@ -404,8 +407,9 @@ bool send_call(const PostTarget& target, WebKitWebPage* page, const char* comman
   // Floating, each taken by the next: the members by the parameters (the kept ones, which are not,
   // only referenced), those by the message, and the message by the send.
   GVariant* params = nullptr;
+  WebKitUserMessage* message = nullptr;
   if (own && !body) {
-    params = own->empty_call_params(own->command_member(command), *caller);  // kept, only referenced
+    message = own->empty_call_message(own->command_member(command), *caller);  // kept, only referenced
   } else {
     GVariant* members[] = {
         own ? own->command_member(command) : g_variant_new_string(command),
@@ -416,8 +420,9 @@ bool send_call(const PostTarget& target, WebKitWebPage* page, const char* comman
         body ? g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body->bytes.get(), TRUE) : empty_object_body()};
     params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   }
-  WebKitUserMessage* message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
-                                     : webkit_user_message_new(protocol::kInvoke, params);
+  if (!message)
+    message = files ? webkit_user_message_new_with_fd_list(protocol::kInvoke, params, files.get())
+                    : webkit_user_message_new(protocol::kInvoke, params);
   auto call = std::make_unique<PendingCall>(retain(settle), target.document);
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply,
                                        celdor::platform::callback_data(std::move(call)));
