@@ -46,6 +46,23 @@ void move_big_payload_to_file(Answer& answer) {
 // An answer this short is copied once more into the reply's form rather than made into members.
 constexpr std::size_t kSmallReplyBytes = 4096;
 
+// The reply of the last short answer, sent again as it is for the same answer (the engine reads a
+// reply it is handed, it does not take it over): a page asks the same again and again.
+struct KeptReply {
+  std::string whole;  // its parameters as laid out
+  GObjectPtr<WebKitUserMessage> reply;
+};
+
+WebKitUserMessage* short_reply(std::string whole) {
+  static KeptReply kept;  // on the main thread only, where every answer goes
+  if (!kept.reply || kept.whole != whole) {
+    GVariant* params =
+        g_variant_new_from_bytes(G_VARIANT_TYPE(protocol::kReplyType), bytes_of(std::string(whole)).get(), TRUE);
+    kept = {std::move(whole), sink(webkit_user_message_new(protocol::kReply, params))};
+  }
+  return kept.reply.get();
+}
+
 void send_reply(WebKitUserMessage* message, Answer answer) {
   GObjectPtr<GUnixFDList> files;
   if (answer.file) {
@@ -65,6 +82,7 @@ void send_reply(WebKitUserMessage* message, Answer answer) {
     whole += static_cast<char>(answer.ok ? 1 : 0);
     whole += static_cast<char>(answer.is_json ? 1 : 0);
     whole += answer.payload;
+    if (!files) return webkit_user_message_send_reply(message, short_reply(std::move(whole)));
     params = g_variant_new_from_bytes(G_VARIANT_TYPE(protocol::kReplyType), bytes_of(std::move(whole)).get(), TRUE);
   } else {
     const GBytesPtr bytes = bytes_of(std::move(answer.payload));
