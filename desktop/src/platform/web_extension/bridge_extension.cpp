@@ -162,15 +162,17 @@ void settle_call(JSCValue* settle, bool ok, JSCValue* value) {
   report_exception(jsc_value_get_context(settle), "a call's promise could not be settled");
 }
 
-// A short text without a NUL goes to the page as a C string: the engine makes it a string of the
-// page's at once, with nothing made to hold it on the way.
+// A short text without a NUL goes to the page as a C string, ended on the stack: the engine makes
+// it a string of the page's at once, with nothing made to hold it on the way.
 bool settle_call_with_short_text(JSCValue* settle, bool ok, std::string_view text) {
   constexpr std::size_t kShortText = 4096;
   if (text.size() > kShortText || text.find('\0') != std::string_view::npos ||
       !g_utf8_validate_len(text.data(), static_cast<gssize>(text.size()), nullptr))
     return false;
-  const std::string terminated(text);
-  adopt(jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING, terminated.c_str(),
+  std::array<char, kShortText + 1> terminated;
+  text.copy(terminated.data(), text.size());
+  terminated[text.size()] = '\0';
+  adopt(jsc_value_function_call(settle, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING, terminated.data(),
                                 G_TYPE_NONE));  // its result goes at once
   report_exception(jsc_value_get_context(settle), "a call's promise could not be settled");
   return true;
