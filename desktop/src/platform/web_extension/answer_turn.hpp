@@ -2,9 +2,11 @@
 // the engine's message loop, outside any script of the page's, and the engine then runs what
 // waited on the promise (its microtasks) only in a turn of the loop of its own: one more wake-up
 // and one more pass through every source of the loop before the page can make its next call. The
-// engine runs a document's microtasks as soon as a listener of that document's returns, so once
+// engine runs a document's microtasks as soon as a listener of that document's returns (one in the
+// page's own world: a listener of the program's world does not have them run), so once
 // an answer has settled its promise, the extension hands an event of its own to a listener that
-// does nothing; what waited on the answer runs there, in the answer's own turn.
+// does nothing; what waited on the answer runs there, in the answer's own turn. The event goes
+// through WebKitGTK 4.1's DOM API, which later versions removed, as document_name reads it.
 #pragma once
 
 #include <jsc/jsc.h>
