@@ -10,6 +10,16 @@
 #include "platform/core/gobject_ptr.hpp"
 
 namespace celdor {
+namespace {
+
+// The path as typed, made absolute against the working folder: the file manager and the page name
+// it whole.
+std::string absolute(const std::string& path) {
+  const platform::GCharPtr canonical(g_canonicalize_filename(path.c_str(), nullptr));
+  return canonical.get();
+}
+
+}  // namespace
 
 std::expected<std::optional<nlohmann::json>, std::string> view_startup_document(const AppState& state,
                                                                                 std::size_t part) {
@@ -18,9 +28,9 @@ std::expected<std::optional<nlohmann::json>, std::string> view_startup_document(
   auto read = read_file_start(*path, kViewedBytes);
   if (!read) return std::unexpected(fill_message(kReadFailed, {*path, read.error().text}));
 
-  const platform::GCharPtr location(g_canonicalize_filename(path->c_str(), nullptr));
-  const platform::GCharPtr name(g_path_get_basename(location.get()));
-  const platform::GCharPtr folder(g_path_get_dirname(location.get()));
+  const std::string location = absolute(*path);
+  const platform::GCharPtr name(g_path_get_basename(location.c_str()));
+  const platform::GCharPtr folder(g_path_get_dirname(location.c_str()));
   const DocumentKind kind = document_kind(*path);
   ViewPart view = render_document_part(read->bytes, kind, part);
 
@@ -30,7 +40,6 @@ std::expected<std::optional<nlohmann::json>, std::string> view_startup_document(
   answer["size"] = read->size;
   answer["modified"] = read->modified_ms;
   answer["kind"] = kind_name(kind);
-  answer["part"] = part;
   answer["slices"] = std::move(view.slices);
   answer["shown"] = view.shown_until;
   answer["total"] = view.total;
@@ -42,8 +51,7 @@ std::expected<std::optional<nlohmann::json>, std::string> view_startup_document(
 std::optional<std::string> startup_document_location(const AppState& state) {
   const auto& path = state.started_with();
   if (!path) return std::nullopt;
-  const platform::GCharPtr absolute(g_canonicalize_filename(path->c_str(), nullptr));
-  return std::string(absolute.get());
+  return absolute(*path);
 }
 
 }  // namespace celdor

@@ -17,7 +17,7 @@ namespace celdor {
 inline constexpr std::size_t kViewedBytes = std::size_t{64} << 20;
 
 // Part `part` of the view of the start-up document: {name, folder, size, modified (ms since
-// 1970), kind ("markdown", "csv", "text"), part, slices (HTML), shown, total, more, unread}, or
+// 1970), kind ("markdown", "csv", "text"), slices (HTML), shown, total, more, unread}, or
 // nothing without a start-up document. `unread`: the file goes on past kViewedBytes. Fails with
 // the read's error text (kReadFailed).
 std::expected<std::optional<nlohmann::json>, std::string> view_startup_document(const AppState& state,

@@ -136,9 +136,8 @@ constexpr std::array kCommands = {
               if (!part) return call.responder.reject(std::move(part.error()));
               auto state = host ? host->state.get<AppState>() : nullptr;
               if (!state) return call.responder.resolve_null();
-              // No document has that many parts: a page's number past them names none.
-              const auto within = static_cast<std::size_t>(std::min<std::uint64_t>(*part, kViewedBytes));
-              send(call.responder, view_startup_document(*state, within));
+              // A number past the last part names none: the view counts its parts, it never multiplies.
+              send(call.responder, view_startup_document(*state, static_cast<std::size_t>(*part)));
             },
             Lane::in_order},
     Command{"reveal_startup_document",
